@@ -1,0 +1,11 @@
+// The program's entry and command loop.
+#pragma once
+
+#include "app/program.h"
+
+namespace px {
+
+// Start-up, drive prompt, command loop and shut-down. Returns the exit code.
+int RunProgram(Program& p);
+
+}  // namespace px

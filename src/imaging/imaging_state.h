@@ -1,0 +1,48 @@
+// State of the imaging code that lives for the whole run: the reader's
+// buffers and ring, the dot row and the random source, the screen row and the
+// PostScript output.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "platform/dos.h"
+
+namespace px {
+
+struct ReaderState {
+  uint8_t HRepeat = 0;
+  uint8_t VRepeat = 0;
+  std::array<uint8_t, 256> BlockBuffer{};
+  uint16_t BlockCount = 0;
+  uint16_t BlockIndex = 0;
+  std::array<uint8_t, 512> PairRing{};  // 256..511 never written, read as 0
+  uint16_t RingPos = 0;
+  uint8_t RunDepth = 0;
+  uint8_t RunCount = 0;
+  std::array<uint8_t, 1025> DepthLine{};
+  uint16_t LineIndex = 0;
+  int16_t LineCounter = 0;
+  bool StopRequested = false;
+  // The file bound by the validation, opened by the reader.
+  std::unique_ptr<DosFileReader> File;
+};
+
+struct SynthState {
+  std::array<uint8_t, 1281> DotRow{};
+  int16_t DotPos = 0;
+  int16_t StripWidth = 128;
+  uint32_t RandomSeed = 0;
+};
+
+struct RenderState {
+  int16_t ScreenRow = 0;
+};
+
+struct PrintState {
+  int16_t PrintRows = 0;
+  std::unique_ptr<DosTextWriter> Out;
+};
+
+}  // namespace px
