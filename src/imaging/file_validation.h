@@ -1,0 +1,10 @@
+// The checksum check of an .RLE file, which also binds the file for reading.
+#pragma once
+
+#include "app/program.h"
+
+namespace px {
+
+void ValidateFile(Program& p);
+
+}  // namespace px
