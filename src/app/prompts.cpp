@@ -1,0 +1,57 @@
+#include "app/prompts.h"
+
+#include "app/viewer_frame.h"
+#include "platform/text.h"
+#include "tui/key_codes.h"
+
+namespace px {
+namespace {
+
+constexpr uint8_t PromptFore = 4;  // red
+constexpr uint8_t PromptBack = 0;  // black
+constexpr int MessageRow = 19;
+constexpr int ContinueRow = 20;
+constexpr int SettleMs = 100;
+
+bool IsButton(uint8_t code) { return code == MouseRightButton || code == MouseLeftButton; }
+bool IsMotion(uint8_t code) { return code >= MouseUp && code <= MouseRight; }
+
+// Reads and drops every key typed before the prompt appeared.
+void DropTypedAhead(KeyInput& keys) {
+  while (keys.KeyWaiting()) keys.LastKey = keys.ReadKeyCode();
+}
+
+}  // namespace
+
+void PressAnyKeyText(Program& p, std::string_view message) {
+  KeyInput& keys = p.Keys;
+  DropTypedAhead(keys);
+  keys.LastKey = 0;
+  keys.Beep();
+  p.Win.PutTextCentred(MessageRow, PromptFore, PromptBack, CutText(message));
+  p.Win.PutTextCentred(ContinueRow, PromptFore, PromptBack, " Press any key to continue ");
+  p.M.Delay(SettleMs);
+  // Any key, button or mouse movement answers this prompt.
+  do {
+    keys.LastKey = keys.ReadKeyCode();
+  } while (keys.LastKey == 0);
+  if (IsButton(keys.LastKey)) keys.WaitMouseRelease();
+  keys.LastKey = 0;
+}
+
+void PressAnyKeyGraphic(Program& p, std::string_view message) {
+  KeyInput& keys = p.Keys;
+  keys.Beep();
+  ShowFooter(p, JoinText({message, " Press any key ... "}));
+  DropTypedAhead(keys);
+  // Mouse movement does not answer here: the picture stays until a key or
+  // a button.
+  do {
+    keys.LastKey = keys.ReadKeyCode();
+  } while (keys.LastKey == 0 || IsMotion(keys.LastKey));
+  if (IsButton(keys.LastKey)) keys.WaitMouseRelease();
+  keys.LastKey = 0;
+  p.M.Gfx.ClearScreen();
+}
+
+}  // namespace px
