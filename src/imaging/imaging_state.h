@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/dos.h"
@@ -27,6 +28,19 @@ struct ReaderState {
   bool StopRequested = false;
   // The file bound by the validation, opened by the reader.
   std::unique_ptr<DosFileReader> File;
+  // The DOS path the validation bound; the reader opens it without naming
+  // the file again.
+  Text BoundPath;
+  // Set by ReadStereogramFile when the file turned out to be outside the
+  // format, could not be read, or its PostScript file could not be written:
+  // decoding stopped there and MessageText says why. For command 3 the
+  // message has already been shown on the text screen; for a view the caller
+  // shows it in the footer prompt, as it does a checksum error.
+  bool DecodeFailed = false;
+  // Optional: called at every hand-over of a completed line, before the
+  // output of CommandCode, with the line in DepthLine. Tools that want the
+  // depth samples themselves (and tests) hook in here.
+  std::function<void(const std::array<uint8_t, 1025>& line)> OnHandOver;
 };
 
 struct SynthState {
@@ -43,6 +57,9 @@ struct RenderState {
 struct PrintState {
   int16_t PrintRows = 0;
   std::unique_ptr<DosTextWriter> Out;
+  // Data rows actually written to the file: at most the 1024 the page
+  // declares, whatever the number of hand-overs.
+  int16_t RowsWritten = 0;
 };
 
 }  // namespace px

@@ -1,0 +1,57 @@
+#include "imaging/screen_renderers.h"
+
+#include <algorithm>
+
+#include "imaging/random_dots.h"
+
+namespace px {
+namespace {
+
+// Hand-overs at the start of a file that are not drawn.
+constexpr int16_t HiddenHandOvers = 28;
+constexpr int SamplesPerLine = 512;
+constexpr int AnaglyphColumns = 511;
+constexpr int AnaglyphLeft = 64;
+
+constexpr uint8_t White = 15;
+// By DotRow value: no dot, field dot only, shifted dot only, both.
+constexpr uint8_t RedGreenColours[4] = {0, 12, 10, 14};
+constexpr uint8_t RedBlueColours[4] = {0, 12, 9, 13};
+
+}  // namespace
+
+void RenderWhiteBlack(Program& p) {
+  if (p.Reader.LineCounter < HiddenHandOvers) return;
+  SynthState& s = p.Synth;
+  const auto& line = p.Reader.DepthLine;
+  FillRandomStrip(p, 0);
+  // Every column shown is final by the time it is drawn: columns below
+  // StripWidth are the strip, the others were copied StripWidth columns
+  // earlier. The row holds 1281 dots, far more than any screen is wide.
+  const int columns = std::min<int>(p.App.ScreenMaxX - 1, static_cast<int>(s.DotRow.size()));
+  const int16_t row = p.Render.ScreenRow;
+  for (int x = 0; x < columns; ++x) {
+    if (x < SamplesPerLine) CopyDot(p, static_cast<int16_t>(line[x] / 2));
+    p.M.Gfx.PutPixel(x, row, static_cast<uint8_t>(s.DotRow[x] * White));
+  }
+  ++p.Render.ScreenRow;
+}
+
+void RenderAnaglyph(Program& p) {
+  if (p.Reader.LineCounter < HiddenHandOvers) return;
+  SynthState& s = p.Synth;
+  const auto& line = p.Reader.DepthLine;
+  FillRandomStrip(p, p.App.ScreenMaxX);
+  const uint8_t* colours = p.App.RedGreen ? RedGreenColours : RedBlueColours;
+  const int16_t row = p.Render.ScreenRow;
+  for (int i = 0; i < AnaglyphColumns; ++i) {
+    // Entries right of i are still the random field; for a shift of 0 the
+    // test sees the entry's own dot.
+    const int shift = line[i] / 2;
+    if (s.DotRow[i + shift] == 1) s.DotRow[i] |= 2;
+    p.M.Gfx.PutPixel(AnaglyphLeft + i, row, colours[s.DotRow[i] & 3]);
+  }
+  ++p.Render.ScreenRow;
+}
+
+}  // namespace px
