@@ -15,7 +15,7 @@ packages=(
   # the window front-end
   libsdl2-dev
   # console fonts converted into the 8 x 8 and 8 x 16 screen fonts at build time
-  console-setup-linux
+  console-setup-linux zlib1g-dev
   # end-to-end tests: a terminal multiplexer, an X server, a sixel-capable
   # xterm, a key sender, screenshots, and Ghostscript for the PostScript
   tmux xvfb xterm xdotool x11-apps imagemagick ghostscript python3

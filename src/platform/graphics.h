@@ -17,19 +17,26 @@ inline constexpr int DetectDriver = 0;
 inline constexpr int VgaDriver = 9;
 inline constexpr int VgaHiMode = 2;  // 640 x 480, 16 colours
 inline constexpr int GraphicsOk = 0;
+inline constexpr int GraphicsNotInitialised = -1;
 inline constexpr int GraphicsNotDetected = -2;
+inline constexpr int GraphicsDriverNotFound = -3;
 inline constexpr int GraphicsInvalidMode = -10;
+inline constexpr int GraphicsError = -11;
 
 // Styles used by the viewer.
 inline constexpr int SolidLine = 0;
+inline constexpr int UserBitLine = 4;  // the pattern given, bit 15 first
 inline constexpr int NormalWidth = 1;
-inline constexpr int EmptyFill = 0;
+inline constexpr int ThickWidth = 3;
+inline constexpr int EmptyFill = 0;  // the background colour 0
+inline constexpr int SolidFill = 1;  // the fill colour
 inline constexpr int DefaultFont = 0;
 inline constexpr int HorizontalDirection = 0;
 inline constexpr int LeftText = 0;
 inline constexpr int CentreText = 1;
 inline constexpr int RightText = 2;
 inline constexpr int BottomText = 0;
+inline constexpr int CentreVText = 1;
 inline constexpr int TopText = 2;
 
 struct Viewport {
@@ -109,6 +116,15 @@ class Graphics {
   uint64_t Generation() const { return Generation_; }
 
  private:
+  // The settings a mode set starts from.
+  void ResetSettings();
+  // A line of the current colour, style and thickness, along x or along y.
+  void StyledLine(int x1, int y1, int x2, int y2);
+  // Plots a line pixel with the current thickness.
+  void ThickPixel(int x, int y, bool alongX);
+  // Fills a rectangle in viewport coordinates, clipped, with one colour.
+  void FillClipped(int left, int top, int right, int bottom, uint8_t colour);
+
   TextScreen& Text_;
   Framebuffer Pixels_{};
   uint64_t Generation_ = 1;
