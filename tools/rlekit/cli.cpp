@@ -1,0 +1,492 @@
+#include "rlekit/cli.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <set>
+
+#include "rlekit/image_io.h"
+#include "rlekit/program_runs.h"
+#include "rlekit/rle_decode.h"
+#include "rlekit/rle_encode.h"
+
+#ifndef PX_RLEKIT_VERSION
+#define PX_RLEKIT_VERSION "1.0"
+#endif
+
+namespace px::rlekit {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr const char* Usage =
+    "Usage: rlekit COMMAND [OPTIONS] FILE...\n"
+    "Make, check and convert .RLE depth pictures of the Parallaxor stereogram viewer.\n"
+    "\n"
+    "Commands:\n"
+    "  encode IMAGE -o OUT.RLE [--title TEXT] [--hrepeat H] [--vrepeat V]\n"
+    "                      turn a grey-scale depth image (PNG, PGM) into a .RLE picture\n"
+    "  check FILE...       say for each file whether it is a valid .RLE picture\n"
+    "  info FILE           title, repeat factors, lines, tokens and checksum of a picture\n"
+    "  decode FILE -o DEPTH.png\n"
+    "                      the depth samples as an 8-bit grey PNG, one row per hand-over\n"
+    "  ps FILE [-o OUT.ps] [--density N] [--invert]\n"
+    "                      the PostScript page the viewer prints for the picture\n"
+    "  png FILE --view whiteblack|redgreen|redblue [--density N] [--invert] [-o OUT.png]\n"
+    "                      the viewer's 640 x 480 screen at the end of the view\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help          show this help (rlekit COMMAND --help for one command)\n"
+    "  --version           show the version\n"
+    "\n"
+    "Exit status: 0 success, 1 a file is not a valid .RLE picture, 2 usage or file error.\n";
+
+const std::map<std::string, std::string> CommandHelp = {
+    {"encode",
+     "Usage: rlekit encode IMAGE -o OUT.RLE [--title TEXT] [--hrepeat H] [--vrepeat V]\n"
+     "Turns a grey-scale depth image into a .RLE picture: white is near, black far.\n"
+     "IMAGE is a PNG (8 or 16 bits; colour is turned into luminance, transparent parts\n"
+     "lie far back) or a PGM (P2 or P5, 8 or 16 bits).\n"
+     "\n"
+     "  -o, --output FILE   the .RLE file to write (required)\n"
+     "  --title TEXT        the picture's title (default: the image's file name);\n"
+     "                      1..255 bytes, none below 32 (the first not below 14)\n"
+     "  --hrepeat H         each sample covers H entries of the 512 a line holds:\n"
+     "                      1, 2, 4, ..., 128 (default: from the image's width)\n"
+     "  --vrepeat V         each line is shown V times, 512 / V lines in all:\n"
+     "                      1, 2, 4, ..., 128 (default: from the image's height)\n"},
+    {"check",
+     "Usage: rlekit check FILE...\n"
+     "Prints one line per file: \"valid\" or the reason it is not. Exit status 0 when\n"
+     "all are valid, 1 when one is not, 2 when one cannot be read.\n"},
+    {"info",
+     "Usage: rlekit info FILE\n"
+     "Prints the title, the repeat factors, lines and hand-overs, the tokens (literal\n"
+     "and reference), the checksum and whether the PostScript page fits the picture.\n"},
+    {"decode",
+     "Usage: rlekit decode FILE -o DEPTH.png\n"
+     "Writes the depth samples as an 8-bit grey PNG: 512 / H pixels a row (one per\n"
+     "sample), one row per hand-over; depth 63 is white.\n"
+     "\n"
+     "  -o, --output FILE   the PNG file to write (required)\n"},
+    {"ps",
+     "Usage: rlekit ps FILE [-o OUT.ps] [--density N] [--invert]\n"
+     "Writes the PostScript page that the viewer's \"Generate PostScript file\" command\n"
+     "writes for the picture as the first of a run.\n"
+     "\n"
+     "  -o, --output FILE   where to write it (default: beside FILE, named as the\n"
+     "                      viewer names it, e.g. SPHERE.ps)\n"
+     "  --density N         dot density, a multiple of 5 from 5 to 255 (default 125)\n"
+     "  --invert            inverted depth\n"},
+    {"png",
+     "Usage: rlekit png FILE --view whiteblack|redgreen|redblue [--density N] [--invert]\n"
+     "                  [-o OUT.png]\n"
+     "Writes the viewer's 640 x 480 screen at the end of a view of the picture (as the\n"
+     "first of a run) as a 16-colour palette PNG, palette index = VGA colour number.\n"
+     "\n"
+     "  --view KIND         whiteblack, redgreen or redblue (required)\n"
+     "  -o, --output FILE   where to write it (default: beside FILE, NAME.KIND.png)\n"
+     "  --density N         dot density, a multiple of 5 from 5 to 255 (default 125)\n"
+     "  --invert            inverted depth\n"},
+};
+
+struct UsageError {
+  std::string Message;
+};
+
+struct Failure {
+  int Status;
+  std::string Message;
+};
+
+// Options of one command: names that take a value, names that do not.
+struct OptionSpec {
+  std::set<std::string> WithValue;
+  std::set<std::string> Flags;
+};
+
+struct Parsed {
+  std::map<std::string, std::string> Values;
+  std::set<std::string> Flags;
+  std::vector<std::string> Positional;
+  bool Help = false;
+};
+
+std::string Canonical(const std::string& name) {
+  if (name == "-o") return "--output";
+  if (name == "-h") return "--help";
+  return name;
+}
+
+Parsed ParseOptions(const std::string& command, const std::vector<std::string>& args, const OptionSpec& spec) {
+  Parsed p;
+  bool onlyPositional = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (onlyPositional || a.size() < 2 || a[0] != '-') {
+      p.Positional.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      onlyPositional = true;
+      continue;
+    }
+    std::string name = a;
+    std::string value;
+    bool hasValue = false;
+    if (const std::size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = a.substr(0, eq);
+      value = a.substr(eq + 1);
+      hasValue = true;
+    }
+    name = Canonical(name);
+    if (name == "--help") {
+      p.Help = true;
+      continue;
+    }
+    if (spec.WithValue.count(name)) {
+      if (!hasValue) {
+        if (i + 1 >= args.size()) throw UsageError{"option '" + name + "' needs a value"};
+        value = args[++i];
+      }
+      if (p.Values.count(name)) throw UsageError{"option '" + name + "' given twice"};
+      p.Values[name] = value;
+    } else if (spec.Flags.count(name) && !hasValue) {
+      p.Flags.insert(name);
+    } else {
+      throw UsageError{"unknown option '" + a + "' for '" + command + "' (see 'rlekit " + command + " --help')"};
+    }
+  }
+  return p;
+}
+
+int ParseInt(const std::string& option, const std::string& text) {
+  if (text.empty() || text.size() > 6 || !std::all_of(text.begin(), text.end(), ::isdigit))
+    throw UsageError{"option '" + option + "' needs a whole number, not '" + text + "'"};
+  return std::stoi(text);
+}
+
+PictureSettings ParseSettings(const Parsed& p) {
+  PictureSettings s;
+  if (auto it = p.Values.find("--density"); it != p.Values.end()) {
+    const int n = ParseInt("--density", it->second);
+    if (n < 5 || n > 255 || n % 5 != 0)
+      throw UsageError{"density " + it->second + " is not a multiple of 5 from 5 to 255"};
+    s.Density = static_cast<uint8_t>(n);
+  }
+  s.InvertDepth = p.Flags.count("--invert") > 0;
+  return s;
+}
+
+int ParseRepeat(const Parsed& p, const std::string& option) {
+  auto it = p.Values.find(option);
+  if (it == p.Values.end()) return 0;
+  const int n = ParseInt(option, it->second);
+  if (!IsRepeatFactor(n)) throw UsageError{option + " " + it->second + " is not one of 1, 2, 4, 8, 16, 32, 64, 128"};
+  return n;
+}
+
+void NeedPositional(const std::string& command, const Parsed& p, std::size_t count, bool orMore = false) {
+  if (p.Positional.size() < count)
+    throw UsageError{"'" + command + "' needs " + (count == 1 ? "a file" : "files") + " (see 'rlekit " + command +
+                     " --help')"};
+  if (!orMore && p.Positional.size() > count)
+    throw UsageError{"'" + command + "' takes one file, not '" + p.Positional[count] + "' as well"};
+}
+
+std::string NeedOutput(const std::string& command, const Parsed& p) {
+  auto it = p.Values.find("--output");
+  if (it == p.Values.end() || it->second.empty())
+    throw UsageError{"'" + command + "' needs an output file: -o FILE"};
+  return it->second;
+}
+
+std::string OptionalOutput(const Parsed& p, const std::string& fallback) {
+  auto it = p.Values.find("--output");
+  return it == p.Values.end() ? fallback : it->second;
+}
+
+// Reads and decodes a .RLE file, failing with status 2 when it cannot be read.
+DecodedRle LoadRle(const std::string& path, std::vector<uint8_t>* bytesOut = nullptr) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) throw Failure{ExitError, "cannot read '" + path + "': it is a directory"};
+  if (!ReadWholeFile(path, bytes, error)) throw Failure{ExitError, error};
+  DecodedRle d = DecodeRle(bytes);
+  if (bytesOut) *bytesOut = std::move(bytes);
+  return d;
+}
+
+std::string Reasons(const DecodedRle& d) {
+  std::string s;
+  if (!d.Checksum.Valid()) s = "checksum error";
+  for (const std::string& f : d.Faults) s += (s.empty() ? "" : "; ") + f;
+  return s;
+}
+
+// Fails with status 1 unless both the tool's decoder and the program accept
+// the file.
+void RequireValid(const std::string& path, const DecodedRle& d) {
+  if (!d.Checksum.Valid() || !d.WellFormed())
+    throw Failure{ExitInvalid, "'" + path + "' is not a valid .RLE picture: " + Reasons(d)};
+}
+
+void RequireDone(const std::string& path, const RunOutcome& o) {
+  if (o.Ok()) return;
+  if (o.What == RunOutcome::Kind::Invalid)
+    throw Failure{ExitInvalid, "'" + path + "' is not a valid .RLE picture: " + o.Message};
+  throw Failure{ExitError, o.Message};
+}
+
+// --- encode --------------------------------------------------------------------
+
+// The repeat factor whose sample count does not exceed the image's size,
+// so no detail is invented: the smallest power of two with 512 / n <= size.
+int RepeatFor(int size) {
+  int n = 1;
+  while (n < 128 && 512 / n > size) n *= 2;
+  return n;
+}
+
+std::string DefaultTitle(const std::string& imagePath) {
+  std::string t = fs::path(imagePath).stem().string();
+  if (!TitleProblem(t).empty()) t = "Depth picture";
+  return t;
+}
+
+int Encode(const Parsed& p, std::ostream& out) {
+  NeedPositional("encode", p, 1);
+  const std::string image = p.Positional[0];
+  const std::string target = NeedOutput("encode", p);
+  const auto titleIt = p.Values.find("--title");
+  const std::string title = titleIt != p.Values.end() ? titleIt->second : DefaultTitle(image);
+  if (std::string why = TitleProblem(title); !why.empty()) throw UsageError{why};
+  int h = ParseRepeat(p, "--hrepeat");
+  int v = ParseRepeat(p, "--vrepeat");
+
+  GreyImage grey;
+  std::string error;
+  if (!ReadGreyImage(image, grey, error)) throw Failure{ExitError, error};
+  if (h == 0) h = RepeatFor(grey.Width);
+  if (v == 0) v = RepeatFor(grey.Height);
+  DepthGrid grid;
+  grid.Width = 512 / h;
+  grid.Height = 512 / v;
+  grid.Depth = ResampleToDepth(grey, grid.Width, grid.Height);
+
+  EncodeResult result;
+  if (!EncodeRle(grid, title, h, v, result, error)) throw Failure{ExitError, "cannot encode '" + image + "': " + error};
+
+  // The file must read back as the same picture before it is written.
+  const DecodedRle back = DecodeRle(result.Bytes);
+  bool same = back.WellFormed() && back.Checksum.Valid() && back.HandOvers == 512 &&
+              back.Lines.size() == static_cast<std::size_t>(grid.Height);
+  for (std::size_t y = 0; same && y < back.Lines.size(); ++y)
+    for (int x = 0; same && x < 512; ++x)
+      same = back.Lines[y][x] == grid.Depth[y * grid.Width + x / h];
+  if (!same) throw Failure{ExitError, "internal error: the encoded file does not read back as the picture"};
+
+  if (!WriteFileAtomic(target, result.Bytes, error)) throw Failure{ExitError, error};
+  out << target << ": " << grid.Width << " x " << grid.Height << " samples (H " << h << ", V " << v << "), "
+      << result.LiteralTokens << " literal and " << result.ReferenceTokens << " reference tokens, "
+      << result.Bytes.size() << " bytes";
+  if (!result.Adjustment.empty()) out << " (for the checksum: " << result.Adjustment << ")";
+  out << "\n";
+  return ExitOk;
+}
+
+// --- check, info ---------------------------------------------------------------
+
+int Check(const Parsed& p, std::ostream& out, std::ostream& err) {
+  NeedPositional("check", p, 1, true);
+  int status = ExitOk;
+  for (const std::string& path : p.Positional) {
+    try {
+      const DecodedRle d = LoadRle(path);
+      std::string reason = Reasons(d);
+      if (reason.empty()) {
+        const RunOutcome o = ProgramCheck(path);
+        if (o.What == RunOutcome::Kind::Failed) throw Failure{ExitError, o.Message};
+        if (o.What == RunOutcome::Kind::Invalid) reason = o.Message;
+      }
+      if (reason.empty()) {
+        out << path << ": valid\n";
+      } else {
+        out << path << ": invalid: " << reason << "\n";
+        status = std::max(status, ExitInvalid);
+      }
+    } catch (const Failure& f) {
+      err << "rlekit: " << f.Message << "\n";
+      status = ExitError;
+    }
+  }
+  return status;
+}
+
+std::string Printable(const std::string& title) {
+  std::string s;
+  for (unsigned char c : title) {
+    if (c >= 32 && c < 127) {
+      s.push_back(static_cast<char>(c));
+    } else {
+      static const char hex[] = "0123456789ABCDEF";
+      s += "\\x";
+      s.push_back(hex[c >> 4]);
+      s.push_back(hex[c & 15]);
+    }
+  }
+  return s;
+}
+
+int Info(const Parsed& p, std::ostream& out) {
+  NeedPositional("info", p, 1);
+  const std::string path = p.Positional[0];
+  const DecodedRle d = LoadRle(path);
+  out << "File:        " << path << "\n";
+  if (d.HeaderComplete || !d.Title.empty()) out << "Title:       " << Printable(d.Title) << "\n";
+  if (d.HeaderComplete) {
+    out << "H repeat:    " << d.HRepeat;
+    if (d.HRepeat > 0 && 512 % d.HRepeat == 0) out << " (" << 512 / d.HRepeat << " samples a line)";
+    out << "\nV repeat:    " << d.VRepeat << "\n";
+    out << "Lines:       " << d.Lines.size() << "\n";
+    out << "Hand-overs:  " << d.HandOvers << "\n";
+    out << "Tokens:      " << d.Tokens() << " (" << d.LiteralTokens << " literal, " << d.ReferenceTokens
+        << " reference)\n";
+  }
+  out << "Checksum:    ";
+  if (!d.Checksum.HasCountedByte)
+    out << "missing\n";
+  else if (d.Checksum.Valid())
+    out << "valid (value " << d.Checksum.LastValue << ")\n";
+  else
+    out << "error (last value " << d.Checksum.LastValue << ", the others need " << d.Checksum.Expected << ")\n";
+  if (d.HeaderComplete && d.WellFormed())
+    out << "PostScript:  " << (d.HandOvers == 512 ? "the page fits exactly (512 hand-overs)"
+                                                  : "the page does not fit (" + std::to_string(d.HandOvers) +
+                                                        " hand-overs, the page holds 512)")
+        << "\n";
+  for (const std::string& f : d.Faults) out << "Fault:       " << f << "\n";
+  for (const std::string& n : d.Notes) out << "Note:        " << n << "\n";
+  return d.WellFormed() && d.Checksum.Valid() ? ExitOk : ExitInvalid;
+}
+
+// --- decode, ps, png -----------------------------------------------------------
+
+int Decode(const Parsed& p, std::ostream& out) {
+  NeedPositional("decode", p, 1);
+  const std::string path = p.Positional[0];
+  const std::string target = NeedOutput("decode", p);
+  const DecodedRle d = LoadRle(path);
+  RequireValid(path, d);
+  std::vector<DepthRow> rows;
+  RequireDone(path, ProgramDepthRows(path, rows));
+  const int width = 512 / d.HRepeat;
+  const int height = static_cast<int>(rows.size());
+  std::vector<uint8_t> grey(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) grey[static_cast<std::size_t>(y) * width + x] = DepthToGrey(rows[y][x * d.HRepeat]);
+  std::string error;
+  if (!WriteGreyPng(target, width, height, grey, error)) throw Failure{ExitError, error};
+  out << target << ": " << width << " x " << height << " depth samples\n";
+  return ExitOk;
+}
+
+int PostScript(const Parsed& p, std::ostream& out) {
+  NeedPositional("ps", p, 1);
+  const std::string path = p.Positional[0];
+  const PictureSettings settings = ParseSettings(p);
+  const DecodedRle d = LoadRle(path);
+  RequireValid(path, d);
+  const std::string target = OptionalOutput(p, DefaultPostScriptPath(path));
+  RequireDone(path, ProgramPostScript(path, settings, target));
+  out << target << "\n";
+  return ExitOk;
+}
+
+int Png(const Parsed& p, std::ostream& out) {
+  NeedPositional("png", p, 1);
+  const std::string path = p.Positional[0];
+  const auto viewIt = p.Values.find("--view");
+  if (viewIt == p.Values.end()) throw UsageError{"'png' needs --view whiteblack, redgreen or redblue"};
+  const std::string& viewName = viewIt->second;
+  ViewKind view;
+  if (viewName == "whiteblack")
+    view = ViewKind::WhiteBlack;
+  else if (viewName == "redgreen")
+    view = ViewKind::RedGreen;
+  else if (viewName == "redblue")
+    view = ViewKind::RedBlue;
+  else
+    throw UsageError{"unknown view '" + viewName + "': use whiteblack, redgreen or redblue"};
+  const PictureSettings settings = ParseSettings(p);
+  const DecodedRle d = LoadRle(path);
+  RequireValid(path, d);
+  const fs::path source(path);
+  const std::string fallback = (source.parent_path() / (source.stem().string() + "." + viewName + ".png")).string();
+  const std::string target = OptionalOutput(p, fallback);
+  auto screen = std::make_unique<Graphics::Framebuffer>();
+  RequireDone(path, ProgramView(path, view, settings, *screen));
+  std::string error;
+  const std::vector<uint8_t> indices(screen->begin(), screen->end());
+  if (!WritePalettePng(target, Graphics::Width, Graphics::Height, indices, VgaPalette, error))
+    throw Failure{ExitError, error};
+  out << target << "\n";
+  return ExitOk;
+}
+
+const std::map<std::string, OptionSpec> Specs = {
+    {"encode", {{"--output", "--title", "--hrepeat", "--vrepeat"}, {}}},
+    {"check", {{}, {}}},
+    {"info", {{}, {}}},
+    {"decode", {{"--output"}, {}}},
+    {"ps", {{"--output", "--density"}, {"--invert"}}},
+    {"png", {{"--output", "--density", "--view"}, {"--invert"}}},
+};
+
+}  // namespace
+
+int RunRlekit(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) {
+    err << Usage;
+    return ExitError;
+  }
+  const std::string& command = args[0];
+  if (command == "--help" || command == "-h" || command == "help") {
+    out << Usage;
+    return ExitOk;
+  }
+  if (command == "--version") {
+    out << "rlekit (Parallaxor) " << PX_RLEKIT_VERSION << "\n";
+    return ExitOk;
+  }
+  const auto spec = Specs.find(command);
+  if (spec == Specs.end()) {
+    err << "rlekit: unknown command '" << command << "' (see 'rlekit --help')\n";
+    return ExitError;
+  }
+  try {
+    const Parsed p = ParseOptions(command, std::vector<std::string>(args.begin() + 1, args.end()), spec->second);
+    if (p.Help) {
+      out << CommandHelp.at(command);
+      return ExitOk;
+    }
+    if (command == "encode") return Encode(p, out);
+    if (command == "check") return Check(p, out, err);
+    if (command == "info") return Info(p, out);
+    if (command == "decode") return Decode(p, out);
+    if (command == "ps") return PostScript(p, out);
+    return Png(p, out);
+  } catch (const UsageError& e) {
+    err << "rlekit: " << e.Message << "\n";
+    return ExitError;
+  } catch (const Failure& f) {
+    err << "rlekit: " << f.Message << "\n";
+    return f.Status;
+  } catch (const std::exception& e) {
+    err << "rlekit: " << e.what() << "\n";
+    return ExitError;
+  }
+}
+
+}  // namespace px::rlekit

@@ -1,0 +1,428 @@
+#include "rlekit/image_io.h"
+
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace px::rlekit {
+
+const Palette16 VgaPalette = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                              0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+namespace {
+
+// Largest side of an image the tool takes in; far beyond any depth picture,
+// small enough that width x height x channels stays well inside memory.
+constexpr long MaxSide = 16384;
+
+std::string SysError() { return std::strerror(errno); }
+
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Rec. 601 luminance of 0..1 components.
+float Luma(float r, float g, float b) { return 0.299f * r + 0.587f * g + 0.114f * b; }
+
+// --- PNG reading -------------------------------------------------------------
+
+struct PngErrorState {
+  std::string Message;
+};
+
+void PngError(png_structp png, png_const_charp msg) {
+  auto* st = static_cast<PngErrorState*>(png_get_error_ptr(png));
+  if (st) st->Message = msg;
+  png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+struct RowBuffers {
+  std::vector<uint8_t> Data;
+  std::vector<png_bytep> Rows;
+};
+
+bool ReadPng(std::FILE* f, const std::string& path, GreyImage& image, std::string& error) {
+  PngErrorState st;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, PngError, PngWarning);
+  if (!png) {
+    error = "out of memory";
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  // The buffers live on the heap: libpng leaves by longjmp, which must not
+  // find locals changed since setjmp.
+  const auto buf = std::make_unique<RowBuffers>();
+  std::vector<uint8_t>& data = buf->Data;
+  std::vector<png_bytep>& rows = buf->Rows;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    error = "'" + path + "' is not a readable PNG image" + (st.Message.empty() ? "" : ": " + st.Message);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_user_limits(png, MaxSide, MaxSide);
+  png_read_info(png, info);
+  png_set_expand(png);  // palette to RGB, low bit depths to 8, transparency to alpha
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const int w = static_cast<int>(png_get_image_width(png, info));
+  const int h = static_cast<int>(png_get_image_height(png, info));
+  const int channels = png_get_channels(png, info);
+  const int depth = png_get_bit_depth(png, info);
+  const std::size_t rowBytes = png_get_rowbytes(png, info);
+  data.resize(rowBytes * static_cast<std::size_t>(h));
+  rows.resize(static_cast<std::size_t>(h));
+  for (int y = 0; y < h; ++y) rows[y] = data.data() + rowBytes * static_cast<std::size_t>(y);
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+
+  image.Width = w;
+  image.Height = h;
+  image.Level.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0.0f);
+  const float maxval = depth == 16 ? 65535.0f : 255.0f;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = rows[y];
+    for (int x = 0; x < w; ++x) {
+      float c[4] = {0, 0, 0, 1};
+      for (int k = 0; k < channels; ++k) {
+        const std::size_t at = static_cast<std::size_t>(x * channels + k);
+        const unsigned v = depth == 16 ? (row[2 * at] << 8 | row[2 * at + 1]) : row[at];
+        c[k] = static_cast<float>(v) / maxval;
+      }
+      float level = 0;
+      switch (channels) {
+        case 1: level = c[0]; break;
+        case 2: level = c[0] * c[1]; break;  // grey and alpha, over black
+        case 3: level = Luma(c[0], c[1], c[2]); break;
+        default: level = Luma(c[0], c[1], c[2]) * c[3]; break;
+      }
+      image.Level[static_cast<std::size_t>(y) * w + x] = level;
+    }
+  }
+  return true;
+}
+
+// --- PNM reading -------------------------------------------------------------
+
+class PnmParser {
+ public:
+  explicit PnmParser(std::vector<uint8_t> bytes) : B_(std::move(bytes)) {}
+
+  // Reads a decimal number after blanks and comments; false when none.
+  bool Number(long& v) {
+    for (;;) {
+      while (Pos_ < B_.size() && std::isspace(B_[Pos_])) ++Pos_;
+      if (Pos_ < B_.size() && B_[Pos_] == '#') {
+        while (Pos_ < B_.size() && B_[Pos_] != '\n') ++Pos_;
+        continue;
+      }
+      break;
+    }
+    if (Pos_ >= B_.size() || !std::isdigit(B_[Pos_])) return false;
+    v = 0;
+    while (Pos_ < B_.size() && std::isdigit(B_[Pos_])) {
+      v = v * 10 + (B_[Pos_++] - '0');
+      if (v > 1000000) return false;
+    }
+    return true;
+  }
+  // Binary samples start after exactly one blank following the header.
+  bool SkipOneBlank() {
+    if (Pos_ >= B_.size() || !std::isspace(B_[Pos_])) return false;
+    ++Pos_;
+    return true;
+  }
+  bool Binary(int bytesPer, long& v) {
+    if (Pos_ + static_cast<std::size_t>(bytesPer) > B_.size()) return false;
+    v = bytesPer == 2 ? (B_[Pos_] << 8 | B_[Pos_ + 1]) : B_[Pos_];
+    Pos_ += static_cast<std::size_t>(bytesPer);
+    return true;
+  }
+
+ private:
+  std::vector<uint8_t> B_;
+  std::size_t Pos_ = 2;
+};
+
+bool ReadPnm(std::vector<uint8_t> bytes, const std::string& path, GreyImage& image, std::string& error) {
+  const char kind = static_cast<char>(bytes[1]);
+  const bool colour = kind == '3' || kind == '6';
+  const bool binary = kind == '5' || kind == '6';
+  PnmParser p(std::move(bytes));
+  long w = 0, h = 0, maxval = 0;
+  if (!p.Number(w) || !p.Number(h) || !p.Number(maxval) || w < 1 || h < 1 || w > MaxSide || h > MaxSide ||
+      maxval < 1 || maxval > 65535) {
+    error = "'" + path + "' has a damaged PGM/PPM header";
+    return false;
+  }
+  if (binary && !p.SkipOneBlank()) {
+    error = "'" + path + "' has a damaged PGM/PPM header";
+    return false;
+  }
+  const int channels = colour ? 3 : 1;
+  const int bytesPer = maxval > 255 ? 2 : 1;
+  image.Width = static_cast<int>(w);
+  image.Height = static_cast<int>(h);
+  image.Level.assign(static_cast<std::size_t>(w * h), 0.0f);
+  for (long i = 0; i < w * h; ++i) {
+    float c[3] = {0, 0, 0};
+    for (int k = 0; k < channels; ++k) {
+      long v = 0;
+      if (!(binary ? p.Binary(bytesPer, v) : p.Number(v))) {
+        error = "'" + path + "' ends before all its pixels";
+        return false;
+      }
+      if (v > maxval) v = maxval;
+      c[k] = static_cast<float>(v) / static_cast<float>(maxval);
+    }
+    image.Level[static_cast<std::size_t>(i)] = colour ? Luma(c[0], c[1], c[2]) : c[0];
+  }
+  return true;
+}
+
+// --- PNG writing -------------------------------------------------------------
+
+void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+void NoFlush(png_structp) {}
+
+// Encodes rows of packed samples into PNG bytes.
+bool EncodePng(int width, int height, int bitDepth, int colourType, const Palette16* palette,
+               const std::vector<std::vector<uint8_t>>& rows, std::vector<uint8_t>& out, std::string& error) {
+  PngErrorState st;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &st, PngError, PngWarning);
+  if (!png) {
+    error = "out of memory";
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    error = "cannot encode the PNG: " + st.Message;
+    return false;
+  }
+  png_set_write_fn(png, &out, AppendToVector, NoFlush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bitDepth, colourType,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color colours[16];
+  if (palette) {
+    for (int i = 0; i < 16; ++i) {
+      colours[i].red = static_cast<png_byte>((*palette)[i] >> 16);
+      colours[i].green = static_cast<png_byte>((*palette)[i] >> 8);
+      colours[i].blue = static_cast<png_byte>((*palette)[i]);
+    }
+    png_set_PLTE(png, info, colours, 16);
+  }
+  png_write_info(png, info);
+  for (const auto& r : rows) png_write_row(png, r.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+  File f(std::fopen(path.c_str(), "rb"));
+  if (!f) {
+    error = "cannot read '" + path + "': " + SysError();
+    return false;
+  }
+  bytes.clear();
+  uint8_t buf[65536];
+  for (;;) {
+    const std::size_t n = std::fread(buf, 1, sizeof buf, f.get());
+    bytes.insert(bytes.end(), buf, buf + n);
+    if (n < sizeof buf) break;
+  }
+  if (std::ferror(f.get())) {
+    error = "cannot read '" + path + "': " + SysError();
+    return false;
+  }
+  return true;
+}
+
+bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp = dir + "." + base + ".XXXXXX";
+  std::vector<char> name(temp.begin(), temp.end());
+  name.push_back('\0');
+  const int fd = mkstemp(name.data());
+  if (fd < 0) {
+    error = "cannot write '" + path + "': " + SysError();
+    return false;
+  }
+  temp = name.data();
+  bool ok = true;
+  std::size_t done = 0;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<std::size_t>(n);
+  }
+  int saved = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  // mkstemp makes the file private; give it the usual permissions.
+  if (ok) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(temp.c_str(), 0666 & ~mask);
+  }
+  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    saved = errno;
+  }
+  if (!ok) {
+    std::remove(temp.c_str());
+    error = "cannot write '" + path + "': " + std::strerror(saved);
+  }
+  return ok;
+}
+
+bool ReadGreyImage(const std::string& path, GreyImage& image, std::string& error) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path, bytes, error)) return false;
+  static const uint8_t pngSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes.size() >= 8 && std::memcmp(bytes.data(), pngSig, 8) == 0) {
+    File f(std::fopen(path.c_str(), "rb"));
+    if (!f) {
+      error = "cannot read '" + path + "': " + SysError();
+      return false;
+    }
+    return ReadPng(f.get(), path, image, error);
+  }
+  if (bytes.size() >= 3 && bytes[0] == 'P' && std::strchr("2356", bytes[1]) && bytes[1] != 0)
+    return ReadPnm(std::move(bytes), path, image, error);
+  error = "'" + path + "' is neither a PNG nor a PGM/PPM image";
+  return false;
+}
+
+std::vector<uint8_t> ResampleToDepth(const GreyImage& image, int width, int height) {
+  // Box filter: each output sample averages the source area it covers, with
+  // partial pixels weighted by the part covered. Rows first, then columns.
+  auto weights = [](int from, int to) {
+    // For each output index, (first source index, weights...).
+    std::vector<std::vector<std::pair<int, double>>> w(static_cast<std::size_t>(to));
+    const double scale = static_cast<double>(from) / to;
+    for (int o = 0; o < to; ++o) {
+      const double a = o * scale, b = (o + 1) * scale;
+      for (int s = static_cast<int>(std::floor(a)); s < b && s < from; ++s) {
+        const double part = std::min<double>(b, s + 1) - std::max<double>(a, s);
+        if (part > 1e-12) w[o].push_back({s, part / scale});
+      }
+    }
+    return w;
+  };
+  const auto wx = weights(image.Width, width);
+  const auto wy = weights(image.Height, height);
+  std::vector<double> across(static_cast<std::size_t>(image.Height) * width);
+  for (int y = 0; y < image.Height; ++y) {
+    const float* src = image.Level.data() + static_cast<std::size_t>(y) * image.Width;
+    for (int x = 0; x < width; ++x) {
+      double sum = 0;
+      for (const auto& [s, f] : wx[x]) sum += src[s] * f;
+      across[static_cast<std::size_t>(y) * width + x] = sum;
+    }
+  }
+  std::vector<uint8_t> depth(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      double sum = 0;
+      for (const auto& [s, f] : wy[y]) sum += across[static_cast<std::size_t>(s) * width + x] * f;
+      long d = std::lround(sum * 63.0);
+      if (d < 0) d = 0;
+      if (d > 63) d = 63;
+      depth[static_cast<std::size_t>(y) * width + x] = static_cast<uint8_t>(d);
+    }
+  }
+  return depth;
+}
+
+bool WriteGreyPng(const std::string& path, int width, int height, const std::vector<uint8_t>& grey,
+                  std::string& error) {
+  std::vector<std::vector<uint8_t>> rows(static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y)
+    rows[y].assign(grey.begin() + static_cast<long>(y) * width, grey.begin() + static_cast<long>(y + 1) * width);
+  std::vector<uint8_t> bytes;
+  if (!EncodePng(width, height, 8, PNG_COLOR_TYPE_GRAY, nullptr, rows, bytes, error)) return false;
+  return WriteFileAtomic(path, bytes, error);
+}
+
+bool WritePalettePng(const std::string& path, int width, int height, const std::vector<uint8_t>& indices,
+                     const Palette16& palette, std::string& error) {
+  std::vector<std::vector<uint8_t>> rows(static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    auto& r = rows[y];
+    r.assign(static_cast<std::size_t>((width + 1) / 2), 0);
+    for (int x = 0; x < width; ++x) {
+      const uint8_t v = indices[static_cast<std::size_t>(y) * width + x] & 15;
+      r[x / 2] |= (x % 2 == 0) ? static_cast<uint8_t>(v << 4) : v;
+    }
+  }
+  std::vector<uint8_t> bytes;
+  if (!EncodePng(width, height, 4, PNG_COLOR_TYPE_PALETTE, &palette, rows, bytes, error)) return false;
+  return WriteFileAtomic(path, bytes, error);
+}
+
+bool ReadPngIndices(const std::string& path, int& width, int& height, std::vector<uint8_t>& values,
+                    std::string& error) {
+  File f(std::fopen(path.c_str(), "rb"));
+  if (!f) {
+    error = "cannot read '" + path + "': " + SysError();
+    return false;
+  }
+  PngErrorState st;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, PngError, PngWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  const auto buf = std::make_unique<RowBuffers>();
+  std::vector<uint8_t>& data = buf->Data;
+  std::vector<png_bytep>& rows = buf->Rows;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    error = "'" + path + "' is not a readable PNG image: " + st.Message;
+    return false;
+  }
+  png_init_io(png, f.get());
+  png_read_info(png, info);
+  if (png_get_bit_depth(png, info) < 8) png_set_packing(png);
+  if (png_get_bit_depth(png, info) == 16) png_set_strip_16(png);
+  png_read_update_info(png, info);
+  width = static_cast<int>(png_get_image_width(png, info));
+  height = static_cast<int>(png_get_image_height(png, info));
+  const std::size_t rowBytes = png_get_rowbytes(png, info);
+  data.resize(rowBytes * static_cast<std::size_t>(height));
+  rows.resize(static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) rows[y] = data.data() + rowBytes * static_cast<std::size_t>(y);
+  png_read_image(png, rows.data());
+  const int channels = png_get_channels(png, info);
+  png_destroy_read_struct(&png, &info, nullptr);
+  values.resize(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) values[static_cast<std::size_t>(y) * width + x] = rows[y][x * channels];
+  return true;
+}
+
+}  // namespace px::rlekit

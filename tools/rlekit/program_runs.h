@@ -1,0 +1,55 @@
+// Runs the program's own imaging code on one .RLE file, as the first picture
+// of a run: a fresh Program over the scripted front-end, with drive C mapped
+// onto the file's directory. So what the tool writes is what the program
+// shows and prints.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "rlekit/rle_decode.h"
+
+namespace px::rlekit {
+
+struct PictureSettings {
+  uint8_t Density = 125;
+  bool InvertDepth = false;
+};
+
+enum class ViewKind { WhiteBlack, RedGreen, RedBlue };
+
+struct RunOutcome {
+  enum class Kind {
+    Done,
+    Invalid,  // the program refuses the file (checksum, format)
+    Failed,   // the file could not be read, or the output not written
+  } What = Kind::Done;
+  std::string Message;  // for Invalid and Failed
+  bool Ok() const { return What == Kind::Done; }
+};
+
+// The DOS name under which the program lists a host file.
+std::string DosNameOf(const std::string& hostFile);
+
+// The file name the program's command 3 gives the PostScript file of this
+// picture, as a host path beside it.
+std::string DefaultPostScriptPath(const std::string& hostFile);
+
+// The checksum check and a decoding pass with the program's reader.
+RunOutcome ProgramCheck(const std::string& hostFile);
+
+// The PostScript file of command 3, written (complete or not at all) to
+// outHost.
+RunOutcome ProgramPostScript(const std::string& hostFile, const PictureSettings& settings,
+                             const std::string& outHost);
+
+// The 640 x 480 screen at the end of a view, with the footer prompt shown.
+RunOutcome ProgramView(const std::string& hostFile, ViewKind view, const PictureSettings& settings,
+                       Graphics::Framebuffer& screen);
+
+// Every hand-over of the program's reader, one depth row each.
+RunOutcome ProgramDepthRows(const std::string& hostFile, std::vector<DepthRow>& rows);
+
+}  // namespace px::rlekit
