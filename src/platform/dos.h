@@ -13,6 +13,8 @@
 
 namespace px {
 
+class HostFs;
+
 // Attribute bits of directory entries.
 inline constexpr uint8_t AttrReadOnly = 0x01;
 inline constexpr uint8_t AttrHidden = 0x02;
@@ -84,6 +86,8 @@ struct DosConfig {
 class Dos {
  public:
   explicit Dos(DosConfig config);
+  // Over another host file system, such as a fault-injecting one in tests.
+  Dos(DosConfig config, std::shared_ptr<HostFs> fs);
   ~Dos();
   Dos(const Dos&) = delete;
   Dos& operator=(const Dos&) = delete;
@@ -97,18 +101,25 @@ class Dos {
   // The current drive, 1 A .. 3 C.
   uint8_t CurrentDrive() const;
 
-  // Directory search: 0 when an entry was found, DosNoMoreFiles otherwise.
+  // Directory search of a pattern such as "C:\PICS\*.RLE": 0 when an entry
+  // was found, DosNoMoreFiles when there is none (more), DosPathNotFound
+  // when the directory cannot be found or read. Directories, hidden and
+  // system entries come only when their bits are in attr; ordinary files
+  // always. The order is ".", "..", then the DOS names in byte order.
   int FindFirst(const Text& pattern, uint8_t attr, DosSearch& search);
   int FindNext(DosSearch& search);
 
-  // Free bytes on a drive (0 current), or -1 when it cannot be read.
+  // Free bytes on a drive (0 current), at most 2^31 - 1, or -1 when it cannot
+  // be read.
   int64_t DiskFree(uint8_t drive);
 
   // Opens a file by its DOS path (absolute, or relative to the current
   // directory); nullptr when it cannot be opened.
   std::unique_ptr<DosFileReader> OpenRead(const Text& path);
   // Creates (or replaces) a text file with a write buffer of that size;
-  // nullptr when it cannot be created.
+  // nullptr when it cannot be created. A name that stands for an existing
+  // entry replaces that host file; any other is created on the host exactly
+  // as written.
   std::unique_ptr<DosTextWriter> CreateText(const Text& path, std::size_t bufferBytes);
 
   // The host path a DOS path stands for, or empty when it leaves its drive.

@@ -1,0 +1,238 @@
+#include "platform/host_fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace px {
+namespace {
+
+HostKind KindOfMode(mode_t m) {
+  if (S_ISREG(m)) return HostKind::File;
+  if (S_ISDIR(m)) return HostKind::Directory;
+  if (S_ISLNK(m)) return HostKind::Symlink;
+  return HostKind::Other;
+}
+
+class RealReadFile : public HostReadFile {
+ public:
+  explicit RealReadFile(int fd) : Fd_(fd) {}
+  ~RealReadFile() override { ::close(Fd_); }
+  long Read(void* buf, std::size_t n) override {
+    for (;;) {
+      ssize_t got = ::read(Fd_, buf, n);
+      if (got < 0 && errno == EINTR) continue;
+      return static_cast<long>(got);
+    }
+  }
+
+ private:
+  int Fd_;
+};
+
+class RealWriteFile : public HostWriteFile {
+ public:
+  explicit RealWriteFile(int fd) : Fd_(fd) {}
+  ~RealWriteFile() override {
+    if (Fd_ >= 0) ::close(Fd_);
+  }
+  bool Write(const char* data, std::size_t n) override {
+    while (n > 0) {
+      ssize_t put = ::write(Fd_, data, n);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return false;
+      data += put;
+      n -= static_cast<std::size_t>(put);
+    }
+    return true;
+  }
+  bool Close() override {
+    if (Fd_ < 0) return false;
+    bool ok = ::fsync(Fd_) == 0 || errno == EINVAL || errno == EROFS;
+    ok = ::close(Fd_) == 0 && ok;
+    Fd_ = -1;
+    return ok;
+  }
+
+ private:
+  int Fd_;
+};
+
+class RealHostFs : public HostFs {
+ public:
+  bool ListDir(const std::string& dir, const std::function<void(const HostDirEntry&)>& each) override {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return false;
+    int dfd = ::dirfd(d);
+    errno = 0;
+    while (dirent* e = ::readdir(d)) {
+      std::string_view name = e->d_name;
+      if (name == "." || name == "..") continue;
+      HostDirEntry entry;
+      entry.Name = std::string(name);
+      switch (e->d_type) {
+        case DT_REG: entry.Kind = HostKind::File; break;
+        case DT_DIR: entry.Kind = HostKind::Directory; break;
+        case DT_LNK: entry.Kind = HostKind::Symlink; break;
+        case DT_UNKNOWN: {
+          struct stat st {};
+          entry.Kind = ::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? KindOfMode(st.st_mode)
+                                                                               : HostKind::Other;
+          break;
+        }
+        default: entry.Kind = HostKind::Other; break;
+      }
+      each(entry);
+    }
+    ::closedir(d);
+    return true;
+  }
+
+  HostStat Stat(const std::string& path, bool followLinks) override {
+    struct stat st {};
+    HostStat r;
+    if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return r;
+    r.Kind = KindOfMode(st.st_mode);
+    r.Size = static_cast<uint64_t>(st.st_size);
+    r.MTime = static_cast<int64_t>(st.st_mtime);
+    r.Writable = ::access(path.c_str(), W_OK) == 0;
+    return r;
+  }
+
+  std::string RealPath(const std::string& path) override {
+    char* r = ::realpath(path.c_str(), nullptr);
+    if (!r) return {};
+    std::string s = r;
+    std::free(r);
+    return s;
+  }
+
+  bool CanEnter(const std::string& dir) override {
+    struct stat st {};
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(dir.c_str(), R_OK | X_OK) == 0;
+  }
+
+  int64_t FreeBytes(const std::string& path) override {
+    struct statvfs st {};
+    if (::statvfs(path.c_str(), &st) != 0) return -1;
+    return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
+  }
+
+  std::unique_ptr<HostReadFile> OpenRead(const std::string& path) override {
+    // Non-blocking open, so that a FIFO cannot stall the program here; only
+    // regular files are read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return nullptr;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return std::make_unique<RealReadFile>(fd);
+  }
+
+  std::unique_ptr<HostWriteFile> CreateNew(const std::string& path) override {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    return std::make_unique<RealWriteFile>(fd);
+  }
+
+  bool Rename(const std::string& from, const std::string& to) override {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+  }
+
+  bool Remove(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
+};
+
+}  // namespace
+
+std::shared_ptr<HostFs> HostFs::Real() { return std::make_shared<RealHostFs>(); }
+
+class FaultyHostFs::Writer : public HostWriteFile {
+ public:
+  Writer(FaultyHostFs& owner, std::unique_ptr<HostWriteFile> base, std::string path)
+      : Owner_(owner), Base_(std::move(base)), Path_(std::move(path)) {}
+  bool Write(const char* data, std::size_t n) override {
+    Owner_.Before("Write", Path_);
+    int number = ++Owner_.WriteCalls;
+    if (Owner_.FailWriteNumber > 0 && number == Owner_.FailWriteNumber) return false;
+    if (Owner_.DiskSpace >= 0) {
+      int64_t room = Owner_.DiskSpace - Owner_.BytesWritten;
+      if (static_cast<int64_t>(n) > room) {
+        // A full disk takes what fits, then refuses the rest.
+        if (room > 0) {
+          Base_->Write(data, static_cast<std::size_t>(room));
+          Owner_.BytesWritten += room;
+        }
+        return false;
+      }
+    }
+    if (!Base_->Write(data, n)) return false;
+    Owner_.BytesWritten += static_cast<int64_t>(n);
+    return true;
+  }
+  bool Close() override {
+    bool ok = Base_->Close();
+    return ok && !Owner_.FailClose;
+  }
+
+ private:
+  FaultyHostFs& Owner_;
+  std::unique_ptr<HostWriteFile> Base_;
+  std::string Path_;
+};
+
+bool FaultyHostFs::ListDir(const std::string& dir, const std::function<void(const HostDirEntry&)>& each) {
+  Before("ListDir", dir);
+  if (Unreadable.count(dir)) return false;
+  return Base_->ListDir(dir, each);
+}
+HostStat FaultyHostFs::Stat(const std::string& path, bool followLinks) {
+  Before("Stat", path);
+  HostStat st = Base_->Stat(path, followLinks);
+  if (ReadOnly.count(path)) st.Writable = false;
+  return st;
+}
+std::string FaultyHostFs::RealPath(const std::string& path) {
+  Before("RealPath", path);
+  return Base_->RealPath(path);
+}
+bool FaultyHostFs::CanEnter(const std::string& dir) {
+  Before("CanEnter", dir);
+  if (Unreadable.count(dir)) return false;
+  return Base_->CanEnter(dir);
+}
+int64_t FaultyHostFs::FreeBytes(const std::string& path) {
+  Before("FreeBytes", path);
+  if (DiskSpace >= 0) return DiskSpace > BytesWritten ? DiskSpace - BytesWritten : 0;
+  return Base_->FreeBytes(path);
+}
+std::unique_ptr<HostReadFile> FaultyHostFs::OpenRead(const std::string& path) {
+  Before("OpenRead", path);
+  return Base_->OpenRead(path);
+}
+std::unique_ptr<HostWriteFile> FaultyHostFs::CreateNew(const std::string& path) {
+  Before("CreateNew", path);
+  auto base = Base_->CreateNew(path);
+  if (!base) return nullptr;
+  return std::make_unique<Writer>(*this, std::move(base), path);
+}
+bool FaultyHostFs::Rename(const std::string& from, const std::string& to) {
+  Before("Rename", from);
+  if (FailRename) return false;
+  return Base_->Rename(from, to);
+}
+bool FaultyHostFs::Remove(const std::string& path) {
+  Before("Remove", path);
+  return Base_->Remove(path);
+}
+
+}  // namespace px
