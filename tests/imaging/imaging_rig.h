@@ -1,0 +1,175 @@
+// A Program over the scripted front-end with drive C: on a fresh temporary
+// directory, and helpers to build small .RLE files and run the reader on
+// them the way the command loop does.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/program.h"
+#include "imaging/file_validation.h"
+#include "imaging/rle_reader.h"
+#include "platform/dos.h"
+#include "platform/frontend/scripted/scripted_frontend.h"
+#include "platform/graphics.h"
+#include "platform/machine.h"
+
+namespace px::test {
+
+using DepthRow = std::array<uint8_t, 512>;
+
+class TempDrive {
+ public:
+  TempDrive() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "px-imaging-XXXXXX").string();
+    Path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDrive() {
+    std::error_code ec;
+    std::filesystem::remove_all(Path_, ec);
+  }
+  const std::string& Path() const { return Path_; }
+
+ private:
+  std::string Path_;
+};
+
+inline DosConfig DriveOn(const std::string& dir) {
+  DosConfig c;
+  c.DriveC = dir;
+  c.StartDir = dir;
+  return c;
+}
+
+inline std::string ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::string FixturePath(const std::string& name) { return std::string(PX_FIXTURES) + "/" + name; }
+
+struct ImagingRig {
+  TempDrive Drive;
+  ScriptedFrontend Fe;
+  Dos Disk{DriveOn(Drive.Path())};
+  Machine M{Fe, Disk};
+  Program P{M};
+  // Every hand-over, as the reader made it.
+  std::vector<DepthRow> HandOvers;
+
+  ImagingRig() {
+    P.App.WorkDir = "C:\\";
+    P.App.ScreenMaxX = Graphics::Width - 1;
+    P.App.ScreenMaxY = Graphics::Height - 1;
+    P.Reader.OnHandOver = [this](const std::array<uint8_t, 1025>& line) {
+      DepthRow row{};
+      std::copy_n(line.begin(), row.size(), row.begin());
+      HandOvers.push_back(row);
+    };
+  }
+
+  std::string HostPath(const std::string& name) const { return Drive.Path() + "/" + name; }
+  void Put(const std::string& name, const std::string& bytes) {
+    std::ofstream(HostPath(name), std::ios::binary) << bytes;
+  }
+  void PutFixture(const std::string& name) { Put(name, ReadHostFile(FixturePath(name))); }
+  std::string Get(const std::string& name) const { return ReadHostFile(HostPath(name)); }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(HostPath(name)); }
+
+  // Decodes a file without the checksum pass (it only binds the file), in
+  // text mode, so no footer is drawn.
+  void Decode(const std::string& name, int16_t command = 2) {
+    HandOvers.clear();
+    P.App.CommandCode = command;
+    P.App.RleFileName = name;
+    P.Reader.BoundPath = "C:\\" + name;
+    ReadStereogramFile(P);
+  }
+
+  // The road of a view command on an active graphics screen: validation,
+  // then decoding. Returns FileValid.
+  bool View(const std::string& name, int16_t command) {
+    HandOvers.clear();
+    P.App.CommandCode = command;
+    P.App.RleFileName = name;
+    P.App.GraphMode = VgaHiMode;
+    ValidateFile(P);
+    if (P.App.FileValid) ReadStereogramFile(P);
+    return P.App.FileValid;
+  }
+
+  // The road of command 3 (after the free-space check): text mode.
+  bool Print(const std::string& name) {
+    HandOvers.clear();
+    P.App.CommandCode = 3;
+    P.App.RleFileName = name;
+    P.App.GraphMode = NoGraphics;
+    ValidateFile(P);
+    if (P.App.FileValid) ReadStereogramFile(P);
+    return P.App.FileValid;
+  }
+};
+
+// Body bytes of an .RLE file.
+struct Body {
+  std::string Bytes;
+  // A literal run: depth 0..63, count 0..222 (count + 1 samples).
+  Body& L(int depth, int count) {
+    Bytes.push_back(static_cast<char>(33 + depth));
+    Bytes.push_back(static_cast<char>(33 + count));
+    return *this;
+  }
+  // A reference k = 1..128 tokens back.
+  Body& R(int k) {
+    Bytes.push_back(static_cast<char>(33 + 63 + k));
+    return *this;
+  }
+  Body& Raw(std::string_view s) {
+    Bytes.append(s);
+    return *this;
+  }
+};
+
+inline std::string RleFile(const std::string& title, int h, int v, const Body& body) {
+  std::string s = title + "\r\n";
+  s.push_back(static_cast<char>(33 + h));
+  s.push_back(static_cast<char>(33 + v));
+  s += "\r\n";
+  return s + body.Bytes;
+}
+
+// The checksum character that makes a file valid (0 when none exists).
+inline char ChecksumFor(const std::string& bytes) {
+  unsigned sum = 0;
+  for (unsigned char b : bytes)
+    if (b > 33) sum += b - 33;
+  return sum % 64 == 0 ? '\0' : static_cast<char>(33 + sum % 64);
+}
+
+inline std::string WithChecksum(std::string bytes) {
+  const char c = ChecksumFor(bytes);
+  if (c == '\0') throw std::logic_error("no checksum character exists for this test file");
+  bytes.push_back(c);
+  bytes += "\r\n";
+  return bytes;
+}
+
+// A depth row from runs of (value, entries).
+inline DepthRow Runs(std::initializer_list<std::pair<int, int>> runs) {
+  DepthRow row{};
+  std::size_t i = 0;
+  for (auto [value, n] : runs)
+    for (int k = 0; k < n && i < row.size(); ++k) row[i++] = static_cast<uint8_t>(value);
+  return row;
+}
+
+}  // namespace px::test
