@@ -9,6 +9,8 @@ namespace {
 constexpr int MaxRun = 223;     // a count value of 222
 constexpr int MaxDistance = 128;  // references reach the last 128 tokens
 constexpr int LineWidth = 78;
+// Runs split at most while looking for a usable checksum character.
+constexpr int MaxSplits = 400;
 
 struct Chunk {
   uint8_t Depth = 0;
@@ -55,7 +57,7 @@ std::vector<Token> Tokenize(const std::vector<Chunk>& chunks) {
 // RingPos + 2 x (63 - v); that run must not complete another line. Slots past
 // 255 read as 0; a slot this file never wrote holds whatever an earlier
 // picture left there, so it is safe only when no run can fill a line.
-bool LoneValueSafe(int v, const std::vector<Token>& tokens, int hRepeat) {
+bool LoneValueSafe(int v, const std::vector<Token>& tokens, int hRepeat, bool strict) {
   if (v < 1 || v > 63) return false;
   const long total = static_cast<long>(tokens.size());
   const int ringPos = static_cast<int>((2 * total) % 256);
@@ -69,7 +71,7 @@ bool LoneValueSafe(int v, const std::vector<Token>& tokens, int hRepeat) {
   } else if ((countSlot - 1) / 2 < total) {
     t = (countSlot - 1) / 2;
   }
-  if (t < 0) return MaxRun * hRepeat < 512;
+  if (t < 0) return !strict || MaxRun * hRepeat < 512;
   return (tokens[t].Count + 1) * hRepeat < 512;
 }
 
@@ -82,9 +84,11 @@ int SumModulo(int headerSum, const std::vector<Token>& tokens) {
 // Changes that leave the picture and the ring as they are: another earlier
 // token with the same run (same size), or a literal in place of a reference
 // (one byte more). Returns true when the sum then gives a safe checksum.
-bool AdjustTokens(std::vector<Token>& tokens, int headerSum, int hRepeat, std::string& note) {
+bool AdjustTokens(std::vector<Token>& tokens, int headerSum, int hRepeat, bool strict, std::string& note) {
   const int sum = SumModulo(headerSum, tokens);
-  auto good = [&](int delta) { return LoneValueSafe(((sum + delta) % 64 + 64) % 64, tokens, hRepeat); };
+  auto good = [&](int delta) {
+    return LoneValueSafe(((sum + delta) % 64 + 64) % 64, tokens, hRepeat, strict);
+  };
   if (good(0)) return true;
   const long n = static_cast<long>(tokens.size());
   for (long j = n - 1; j >= 0; --j) {
@@ -184,37 +188,55 @@ bool EncodeRle(const DepthGrid& grid, std::string_view title, int hRepeat, int v
   // would make the reader's last step complete another line. Try same-size
   // changes first, then a literal for a reference, then split a run in two
   // (more tokens move the ring and open other checksum values).
-  std::vector<Token> tokens = Tokenize(chunks);
+  // Strictly, the checksum character's run must be safe after any earlier
+  // picture. A picture too small to reach that (fewer than 66 tokens with
+  // H of 4 or more) settles for a run that is safe from the start of a run,
+  // whose ring slots are zero.
+  const std::vector<Chunk> original = chunks;
+  std::vector<Token> tokens;
   std::string note;
-  int splits = 0;
-  std::size_t nextSplit = chunks.size();
-  while (!AdjustTokens(tokens, headerSum, hRepeat, note)) {
-    // Split the last run that can be split, moving back through the stream.
-    bool split = false;
-    while (nextSplit > 0) {
-      --nextSplit;
-      Chunk& c = chunks[nextSplit];
-      if (c.Length >= 2) {
-        const int first = c.Length / 2;
-        const Chunk second{c.Depth, c.Length - first};
-        c.Length = first;
-        chunks.insert(chunks.begin() + static_cast<long>(nextSplit) + 1, second);
-        split = true;
-        break;
-      }
-    }
-    if (!split) {
-      error = "no encoding of this picture has a usable checksum character";
-      return false;
-    }
-    ++splits;
+  bool done = false;
+  for (const bool strict : {true, false}) {
+    chunks = original;
     tokens = Tokenize(chunks);
-    nextSplit = chunks.size();
     note.clear();
+    int splits = 0;
+    std::size_t nextSplit = chunks.size();
+    while (!(done = AdjustTokens(tokens, headerSum, hRepeat, strict, note))) {
+      if (splits == MaxSplits) break;
+      // Split the last run that can be split, moving back through the stream.
+      bool split = false;
+      while (nextSplit > 0 && !split) {
+        --nextSplit;
+        Chunk& c = chunks[nextSplit];
+        if (c.Length >= 2) {
+          const int first = c.Length / 2;
+          const Chunk second{c.Depth, c.Length - first};
+          c.Length = first;
+          chunks.insert(chunks.begin() + static_cast<long>(nextSplit) + 1, second);
+          split = true;
+        }
+      }
+      if (!split) break;
+      ++splits;
+      tokens = Tokenize(chunks);
+      nextSplit = chunks.size();
+      note.clear();
+    }
+    if (done) {
+      if (splits > 0)
+        note = std::to_string(splits) + " run" + (splits == 1 ? "" : "s") + " split in two" +
+               (note.empty() ? "" : "; " + note);
+      if (!strict)
+        note += std::string(note.empty() ? "" : "; ") +
+                "too few tokens to keep the checksum character's run independent of earlier pictures";
+      break;
+    }
   }
-  if (splits > 0)
-    note = std::to_string(splits) + " run" + (splits == 1 ? "" : "s") + " split in two" +
-           (note.empty() ? "" : "; " + note);
+  if (!done) {
+    error = "no encoding of this picture with this title has a usable checksum character; change the title by one character";
+    return false;
+  }
   result.Adjustment = note;
 
   std::vector<uint8_t>& out = result.Bytes;
