@@ -334,8 +334,8 @@ class TerminalFrontend final : public Frontend {
       if (TooSmall()) {
         if (!TooSmallShown_) {
           TooSmallShown_ = true;
-          std::string text = "Please enlarge the terminal to 80 x 25 characters (now " +
-                             std::to_string(Size_.Cols) + " x " + std::to_string(Size_.Rows) + ").";
+          std::string text = "Please enlarge the terminal to 80 x 25 (now " + std::to_string(Size_.Cols) +
+                             " x " + std::to_string(Size_.Rows) + ").";
           out += "\x1b[0m\x1b[2J\x1b[H" + Cut(text, Size_.Cols);
           Writer_.Invalidate();
           TextShown_ = false;

@@ -136,8 +136,15 @@ void OnNote(int sig) {
       break;
     case SIGTSTP:
       GiveBack();
-      DefaultAndRaise(SIGTSTP);  // stops here; SIGCONT takes the terminal back
+      DefaultAndRaise(SIGTSTP);  // stops here, until SIGCONT
       InstallHandler(SIGTSTP, OnNote, SA_RESTART);
+      // Running again: after the stop, or at once when the kernel dropped the
+      // stop because no shell is there to continue us (an orphaned process
+      // group). Either way the terminal is ours again.
+      if (g.Active) {
+        TakeBack();
+        g.Continued = 1;
+      }
       break;
   }
   Wake();

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The terminal front-end on the ways in and out: a key typed during the
+# start-up probe stays a key, the mouse moves the menu bar, a too small pane
+# gets a request to enlarge it and the screen comes back, and Ctrl+C and
+# SIGTERM give the terminal back as it was.
+# Arguments: the build folder and the source folder.
+set -u
+build=${1:?build folder}
+command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
+bin=$build/src/parallaxor
+[ -x "$bin" ] || { echo "FAIL: $bin is missing"; exit 1; }
+export LC_ALL=C.UTF-8
+
+work=$(mktemp -d)
+sock=$work/tmux.sock
+printf 'set -g status off\nset -g default-terminal xterm-256color\n' >"$work/tmux.conf"
+T() { tmux -S "$sock" -f "$work/tmux.conf" "$@"; }
+cleanup() { T kill-server 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- screen ---"
+  T capture-pane -p -t e2e 2>/dev/null
+  exit 1
+}
+screen() { T capture-pane -p -t e2e; }
+line() { screen | sed -n "${1}p"; }
+wait_for() {
+  local end=$((SECONDS + ${2:-5}))
+  while ((SECONDS < end)); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  fail "\"$1\" did not appear"
+}
+wait_end() {
+  local end=$((SECONDS + 5))
+  while [ ! -s "$work/after" ] && ((SECONDS < end)); do sleep 0.05; done
+  [ -s "$work/after" ] || fail "the program did not end"
+}
+# Starts the program in a fresh 80 x 25 pane; extra environment in $1.
+start() {
+  T kill-server 2>/dev/null
+  rm -f "$work/before" "$work/after" "$work/rc" "$work/pid"
+  T new-session -d -x 80 -y 25 -s e2e \
+    "cd '$work' && stty -g >before && env PARALLAXOR_FRONTEND=terminal $1 sh -c 'echo \$\$ >pid; exec \"$bin\"'; echo \$? >rc; stty -g >after; sleep 600"
+}
+expect_restored() {  # exit code wanted
+  wait_end
+  [ "$(cat "$work/rc")" = "$1" ] || fail "exit code $(cat "$work/rc"), want $1"
+  cmp -s "$work/before" "$work/after" || fail "stty -g differs after exit code $1"
+  screen | grep -qF "Select drive" && fail "the program's screen is still shown"
+  return 0
+}
+
+# 1. "c" typed at once, while the graphics probe still waits for answers.
+start ""
+T send-keys -t e2e c
+wait_for "Exit to Dos"
+
+# 2. Mouse: SGR motion reports three rows down, twice; the bar follows.
+T send-keys -t e2e -l $'\e[<35;40;13M'
+T send-keys -t e2e -l $'\e[<35;40;16M'
+wait_for "►F2 "
+T send-keys -t e2e -l $'\e[<35;40;19M'
+wait_for "►F3 "
+
+# 3. Too small, then large enough again.
+T resize-window -t e2e -x 70 -y 20
+wait_for "Please enlarge the terminal to 80 x 25 (now 70 x 20)."
+T resize-window -t e2e -x 80 -y 25
+wait_for "Exit to Dos"
+screen | grep -qF "Please enlarge" && fail "the request to enlarge stayed"
+line 11 | grep -qF "►F3   Generate PostScript file" || fail "the menu did not come back whole"
+
+# 4. Ctrl+C ends the program at once with 130, terminal restored.
+T send-keys -t e2e C-c
+expect_restored 130
+
+# 5. SIGTERM: terminal restored, the signal's own exit status.
+start "PARALLAXOR_GRAPHICS=none"
+wait_for " Select drive A, B, OR C "
+kill -TERM "$(cat "$work/pid")"
+expect_restored 143
+echo "PASS"
