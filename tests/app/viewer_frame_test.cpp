@@ -85,7 +85,9 @@ TEST(ViewerFrame, StartGraphicsDrawsTitleAndFrameToThePixel) {
   }
   for (int y = 13; y <= 479; ++y)
     for (int x = 1; x <= 638; ++x)
-      if (y != 467) ASSERT_EQ(r.At(x, y), 0) << x << "," << y;
+      if (y != 467) {
+        ASSERT_EQ(r.At(x, y), 0) << x << "," << y;
+      }
 
   Viewport v = r.G().GetViewport();
   EXPECT_EQ((std::array{v.Left, v.Top, v.Right, v.Bottom}), (std::array{1, 13, 638, 466}));
