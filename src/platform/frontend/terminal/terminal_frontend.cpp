@@ -273,8 +273,8 @@ class TerminalFrontend final : public Frontend {
     int rows = std::max(Size_.Rows, 1);
     int cellHeight = std::max(h / rows, 1);
     int row = std::min(rows, (Graphics::Height + cellHeight - 1) / cellHeight + 1);
-    std::string text = "Picture needs 640 x 480 pixels (window: " + std::to_string(w) + " x " +
-                       std::to_string(h) + "): enlarge the window or reduce the font size";
+    std::string text = "Picture needs 640x480 pixels (have " + std::to_string(w) + "x" +
+                       std::to_string(h) + "): enlarge window or reduce font size";
     return "\x1b[" + std::to_string(row) + "H\x1b[0;7m" + Cut(text, Size_.Cols) + "\x1b[0m";
   }
 
