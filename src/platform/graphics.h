@@ -80,7 +80,11 @@ class Graphics {
   bool Active() const { return Active_; }
   bool Initialised() const { return Initialised_; }
 
+  // Clears the whole screen to colour 0, whatever the viewport.
   void ClearScreen();
+  // The style setters and SetViewport refuse values the library does not
+  // have (a viewport outside the screen, a stroked font, ...): Result()
+  // then gives GraphicsError and the previous setting stays.
   void SetColour(int colour) { Colour_ = static_cast<uint8_t>(colour & 15); }
   int Colour() const { return Colour_; }
   void SetLineStyle(int style, unsigned pattern, int thickness);
