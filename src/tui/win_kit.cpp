@@ -127,7 +127,7 @@ void WinKit::StoreScreen(int slot) {
     // A slot takes its memory the first time it is used and keeps it.
     if (M_.HeapFree < ScreenCopyBytes) Fatal("?) -- Utterly confused");
     M_.HeapFree -= ScreenCopyBytes;
-    s.emplace();
+    s = Slot();  // not emplace(): clang 14 rejects emplace of a nested struct with member initialisers
   }
   const TextScreen& scr = M_.Screen;
   s->Cells = scr.Cells();
