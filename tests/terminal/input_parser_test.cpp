@@ -80,7 +80,7 @@ const std::vector<Case> kCases = {
     {"f1-f5 linux console", {{"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"}}, "K0,59 K0,60 K0,61 K0,62 K0,63"},
     // Modifiers pick the BIOS codes of Shift, Ctrl and Alt.
     {"modified keys", {{"\x1b[1;5D\x1b[1;2A\x1b[15;2~\x1b[1;3P\x1b[Z"}}, "K0,115 K0,72 K0,88 K0,104 K0,15"},
-    {"alt letter", {{"\x1bx"}}, "K0,45"},
+    {"esc and a key at once", {{"\x1bx\x1b\r"}}, "K27,1 K120,45 K27,1 K13,28"},
     // The lone Escape: only after 50 ms without a following byte.
     {"esc waits 49 ms", {{"\x1b", 0}, {"", 49}}, ""},
     {"esc at 50 ms", {{"\x1b", 0}, {"", 50}}, "K27,1"},

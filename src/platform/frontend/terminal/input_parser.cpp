@@ -161,12 +161,9 @@ void InputParser::Byte(uint8_t b) {
         Seq_.clear();
       } else if (b == 0x1B) {
         Key(27, 1);  // Esc twice: the first is a key, the second may start a sequence
-      } else if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) {
-        State_ = State::Ground;
-        Key(0, LetterScan(b));  // Alt+letter, as the terminal's meta key sends it
-      } else if (b >= 0x20 && b < 0x7F) {
-        State_ = State::Ground;  // Alt with another key: the PC has nothing for it
       } else {
+        // Esc and then a key typed quickly (or Alt+key sent as ESC + key):
+        // the program has no use for Alt, so both keys count as typed.
         State_ = State::Ground;
         Key(27, 1);
         Ground(b);
