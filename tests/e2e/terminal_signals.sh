@@ -78,9 +78,21 @@ line 11 | grep -qF "►F3   Generate PostScript file" || fail "the menu did not 
 T send-keys -t e2e C-c
 expect_restored 130
 
-# 5. SIGTERM: terminal restored, the signal's own exit status.
+# 5. SIGTSTP with no shell to continue it (the kernel drops the stop): the
+# screen is given back and taken again, and the program still answers keys.
 start "PARALLAXOR_GRAPHICS=none"
 wait_for " Select drive A, B, OR C "
+kill -TSTP "$(cat "$work/pid")"
+kill -CONT "$(cat "$work/pid")"
+wait_for " Select drive A, B, OR C "
+T send-keys -t e2e c
+wait_for "Exit to Dos"
+
+# 6. SIGTERM and a crash signal: terminal restored, the signal's own status.
 kill -TERM "$(cat "$work/pid")"
 expect_restored 143
+start "PARALLAXOR_GRAPHICS=none"
+wait_for " Select drive A, B, OR C "
+kill -SEGV "$(cat "$work/pid")"
+expect_restored 139
 echo "PASS"

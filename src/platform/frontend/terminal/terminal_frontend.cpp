@@ -27,8 +27,6 @@ namespace {
 constexpr int64_t kBlinkMs = 267;
 // While the program works, changed screens are shown at most this often.
 constexpr int64_t kPresentEveryMs = 100;
-// How long the start-up probe waits for the terminal's answers.
-constexpr int64_t kProbeMs = 300;
 // The exit code of a program ended by Ctrl+C, as a shell reports SIGINT.
 constexpr int kInterruptExit = 130;
 // The terminal went away (hang-up).
@@ -71,7 +69,7 @@ class TerminalFrontend final : public Frontend {
       std::string query = probe.Query();
       if (!query.empty()) {
         Session_->Write(query);
-        int64_t deadline = NowMs() + kProbeMs;
+        int64_t deadline = NowMs() + probe.TimeoutMs();
         while (!probe.Done()) {
           int64_t left = deadline - NowMs();
           if (left <= 0) break;
