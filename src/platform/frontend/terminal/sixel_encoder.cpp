@@ -24,7 +24,7 @@ class SixelEncoder final : public PictureEncoder {
     if (SIXEL_FAILED(sixel_output_new(&Output_, AppendBytes, &Buffer_, nullptr))) return false;
     sixel_output_set_8bit_availability(Output_, 0);  // 7-bit ESC P ... ESC \ only
     sixel_output_set_palette_type(Output_, SIXEL_PALETTETYPE_RGB);
-    sixel_output_set_encode_policy(Output_, SIXEL_ENCODEPOLICY_FAST);
+    sixel_output_set_encode_policy(Output_, SIXEL_ENCODEPOLICY_SIZE);
     sixel_output_set_penetrate_multiplexer(Output_, 0);
 
     if (SIXEL_FAILED(sixel_dither_new(&Dither_, 16, nullptr))) return false;
