@@ -51,6 +51,9 @@ class WinKit {
   void CloseWindow();
   int OpenWindows() const { return static_cast<int>(Windows_.size()); }
 
+  // The machine whose screen the kit writes.
+  Machine& Host() { return M_; }
+
  private:
   [[noreturn]] void Fatal(std::string_view text);
 

@@ -1,0 +1,176 @@
+// A whole program run for tests: a scripted front-end, drive C: mapped onto a
+// fresh temporary directory (which is also the start directory), optionally
+// A: and B: onto their own, the machine and a Program. Helpers put files on
+// the drives, read the screen and run a piece of the program until the
+// script has no input left.
+//
+//   TEST_F(ProgramTest, Something) {
+//     Fe.Keys("c");                      // script the input first
+//     bool waiting = RunUntilExhausted([&] { SelectDrive(P()); });
+//     EXPECT_EQ(Row(7).substr(...), ...);
+//   }
+//
+// A test that needs other options builds its own: ProgramFixture f({.Vga = false});
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "app/program.h"
+#include "platform/dos.h"
+#include "platform/frontend/scripted/scripted_frontend.h"
+#include "platform/machine.h"
+
+namespace px::test {
+
+// A directory under the system's temporary folder, removed with everything
+// in it when the object goes.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "parallaxor-test-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot create a temporary directory");
+    Path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(Path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& Path() const { return Path_; }
+
+ private:
+  std::filesystem::path Path_;
+};
+
+struct ProgramOptions {
+  bool Mouse = true;    // a mouse driver is installed
+  bool Vga = true;      // the front-end can show the graphics screen
+  bool DriveA = false;  // map A: onto a temporary directory of its own
+  bool DriveB = false;  // the same for B:
+};
+
+class ProgramFixture {
+ public:
+  explicit ProgramFixture(ProgramOptions options = {}) {
+    Fe.PixelsShown = options.Vga;
+    if (options.DriveA) A_ = std::make_unique<TempDir>();
+    if (options.DriveB) B_ = std::make_unique<TempDir>();
+    DosConfig cfg;
+    cfg.DriveC = C_.Path().string();
+    cfg.StartDir = C_.Path().string();
+    if (A_) cfg.DriveA = A_->Path().string();
+    if (B_) cfg.DriveB = B_->Path().string();
+    Disk_ = std::make_unique<Dos>(cfg);
+    Machine_ = std::make_unique<Machine>(Fe, *Disk_);
+    Machine_->Pointer.Installed = options.Mouse;
+    Program_ = std::make_unique<Program>(*Machine_);
+  }
+  ProgramFixture(const ProgramFixture&) = delete;
+  ProgramFixture& operator=(const ProgramFixture&) = delete;
+
+  // The input script and the counters (beeps, pauses, waits).
+  ScriptedFrontend Fe;
+
+  Program& P() { return *Program_; }
+  Machine& M() { return *Machine_; }
+  Dos& Disk() { return *Disk_; }
+
+  // The host directory behind drive 'A', 'B' or 'C'.
+  std::filesystem::path DriveDir(char drive = 'C') const {
+    if (drive == 'A' && A_) return A_->Path();
+    if (drive == 'B' && B_) return B_->Path();
+    if (drive == 'C') return C_.Path();
+    throw std::logic_error("that drive is not mapped in this fixture");
+  }
+
+  // Writes a file (relative path, '/' between directories, which are
+  // created) on a drive and returns its host path.
+  std::filesystem::path WriteFile(std::string_view relPath, std::string_view bytes, char drive = 'C') {
+    std::filesystem::path host = DriveDir(drive) / std::filesystem::path(relPath);
+    std::filesystem::create_directories(host.parent_path());
+    std::ofstream out(host, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + host.string());
+    return host;
+  }
+  // Copies a file of tests/fixtures onto a drive under a name of choice.
+  std::filesystem::path CopyFixture(std::string_view fixture, std::string_view relPath, char drive = 'C') {
+    return WriteFile(relPath, ReadHostFile(std::filesystem::path(PX_FIXTURES) / std::filesystem::path(fixture)), drive);
+  }
+  // Reads a file of a drive; empty when there is none.
+  std::string ReadFile(std::string_view relPath, char drive = 'C') const {
+    return ReadHostFile(DriveDir(drive) / std::filesystem::path(relPath));
+  }
+  bool FileExists(std::string_view relPath, char drive = 'C') const {
+    return std::filesystem::exists(DriveDir(drive) / std::filesystem::path(relPath));
+  }
+
+  // Runs f until it returns or the program waits for input that the script
+  // no longer has. True when it ended waiting (the usual end of a program
+  // test), false when f returned. Other exceptions pass through.
+  bool RunUntilExhausted(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const ScriptExhausted&) {
+      return true;
+    }
+    return false;
+  }
+  bool RunUntilExhausted(const std::function<void(Program&)>& f) {
+    return RunUntilExhausted(std::function<void()>([&] { f(P()); }));
+  }
+
+  // The start of the text user interface as the program does it: the key
+  // reader (mouse detection) and the window kit (screen detection).
+  void StartInput() {
+    P().Keys.InitKeyInput();
+    P().Win.Init();
+  }
+
+  // The screen. Row and Screen give Unicode text (for reading like the
+  // screen); Chars gives code page 437 bytes from a cell on.
+  std::string Row(int row) const { return Machine_->Screen.RowText(row); }
+  std::string Screen() const { return Machine_->Screen.DumpRows(); }
+  std::string Attrs() const { return Machine_->Screen.DumpAttrs(); }
+  std::string Chars(int col, int row, int len) const {
+    std::string s;
+    for (int i = 0; i < len; ++i) s += static_cast<char>(Machine_->Screen.Get(col + i, row).Ch);
+    return s;
+  }
+  uint8_t Ch(int col, int row) const { return Machine_->Screen.Get(col, row).Ch; }
+  uint8_t Attr(int col, int row) const { return Machine_->Screen.Get(col, row).Attr; }
+  // True when every cell of col..col+len-1 on the row has that attribute.
+  bool AttrsAre(int col, int row, int len, uint8_t attr) const {
+    for (int i = 0; i < len; ++i)
+      if (Attr(col + i, row) != attr) return false;
+    return true;
+  }
+
+ private:
+  static std::string ReadHostFile(const std::filesystem::path& host) {
+    std::ifstream in(host, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  TempDir C_;
+  std::unique_ptr<TempDir> A_, B_;
+  std::unique_ptr<Dos> Disk_;
+  std::unique_ptr<Machine> Machine_;
+  std::unique_ptr<Program> Program_;
+};
+
+// The same as a gtest fixture with the default options.
+class ProgramTest : public ::testing::Test, public ProgramFixture {};
+
+}  // namespace px::test
