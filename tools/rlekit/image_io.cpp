@@ -22,6 +22,14 @@ namespace {
 // Largest side of an image the tool takes in; far beyond any depth picture,
 // small enough that width x height x channels stays well inside memory.
 constexpr long MaxSide = 16384;
+// Largest number of pixels: a few dozen bytes of PNG or PGM header can
+// declare 16384 x 16384, which would take gigabytes before the first pixel
+// is read. 16 million pixels is still far beyond any depth picture.
+constexpr long MaxPixels = 1L << 24;
+
+std::string TooLarge(const std::string& path) {
+  return "'" + path + "' is too large: more than " + std::to_string(MaxPixels) + " pixels";
+}
 
 std::string SysError() { return std::strerror(errno); }
 
@@ -83,6 +91,11 @@ bool ReadPng(std::FILE* f, const std::string& path, GreyImage& image, std::strin
   const int channels = png_get_channels(png, info);
   const int depth = png_get_bit_depth(png, info);
   const std::size_t rowBytes = png_get_rowbytes(png, info);
+  if (static_cast<long>(w) * h > MaxPixels) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    error = TooLarge(path);
+    return false;
+  }
   data.resize(rowBytes * static_cast<std::size_t>(h));
   rows.resize(static_cast<std::size_t>(h));
   for (int y = 0; y < h; ++y) rows[y] = data.data() + rowBytes * static_cast<std::size_t>(y);
@@ -146,6 +159,7 @@ class PnmParser {
     ++Pos_;
     return true;
   }
+  std::size_t Remaining() const { return Pos_ < B_.size() ? B_.size() - Pos_ : 0; }
   bool Binary(int bytesPer, long& v) {
     if (Pos_ + static_cast<std::size_t>(bytesPer) > B_.size()) return false;
     v = bytesPer == 2 ? (B_[Pos_] << 8 | B_[Pos_ + 1]) : B_[Pos_];
@@ -175,6 +189,17 @@ bool ReadPnm(std::vector<uint8_t> bytes, const std::string& path, GreyImage& ima
   }
   const int channels = colour ? 3 : 1;
   const int bytesPer = maxval > 255 ? 2 : 1;
+  if (w * h > MaxPixels) {
+    error = TooLarge(path);
+    return false;
+  }
+  // Every sample takes at least bytesPer bytes (binary) or one digit (text):
+  // a file too short for its header's size is refused before memory is taken.
+  const std::size_t samples = static_cast<std::size_t>(w * h * channels);
+  if (p.Remaining() < samples * static_cast<std::size_t>(binary ? bytesPer : 1)) {
+    error = "'" + path + "' ends before all its pixels";
+    return false;
+  }
   image.Width = static_cast<int>(w);
   image.Height = static_cast<int>(h);
   image.Level.assign(static_cast<std::size_t>(w * h), 0.0f);

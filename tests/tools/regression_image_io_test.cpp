@@ -1,0 +1,84 @@
+// Image headers that declare a huge picture in a few bytes, found by the
+// image reader fuzzer: the reader used to take gigabytes (1 GB for the PGM,
+// a 2 GB buffer for the PNG) before noticing that the pixels were missing.
+// Now they are refused at once, and a big picture that really is there is
+// still read.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "rlekit/image_io.h"
+#include "rlekit_test_util.h"
+
+namespace px::rlekit {
+namespace {
+
+void Put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string Be32(uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+uint32_t Crc32(const std::string& bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+std::string Chunk(const std::string& type, const std::string& data) {
+  const std::string td = type + data;
+  const uint32_t crc = Crc32(td);
+  return Be32(static_cast<uint32_t>(data.size())) + td + Be32(static_cast<uint32_t>(crc));
+}
+
+// A PNG header of the given size, 16-bit RGBA, with an empty image stream.
+std::string PngHeaderOnly(uint32_t w, uint32_t h) {
+  std::string ihdr = Be32(w) + Be32(h) + std::string("\x10\x06\x00\x00\x00", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) +
+         Chunk("IEND", "");
+}
+
+TEST(RegressionImageIo, HugeDeclaredSizesAreRefusedBeforeMemoryIsTaken) {
+  test::TempFolder dir;
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    const char* Reason;
+  } cases[] = {
+      {"huge.pgm", "P5 16384 16384 255\n", "too large"},
+      {"binary.pgm", "P5 4000 4000 255\n" + std::string(1000, '\x7f'), "ends before all its pixels"},
+      {"text.pgm", "P2 4000 4000 255\n1 2 3\n", "ends before all its pixels"},
+      {"colour.ppm", "P6 9000 9000 65535\n" + std::string(100, '\0'), "too large"},
+      {"huge.png", PngHeaderOnly(16384, 16384), "too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Put(dir / c.Name, c.Bytes);
+    GreyImage image;
+    std::string error;
+    EXPECT_FALSE(ReadGreyImage(dir / c.Name, image, error));
+    EXPECT_NE(error.find(c.Reason), std::string::npos) << error;
+    EXPECT_TRUE(image.Level.empty());
+  }
+}
+
+TEST(RegressionImageIo, ABigPictureThatIsThereIsStillRead) {
+  test::TempFolder dir;
+  const int w = 2048, h = 1024;
+  Put(dir / "big.pgm", "P5 " + std::to_string(w) + " " + std::to_string(h) + " 255\n" + std::string(w * h, '\x80'));
+  GreyImage image;
+  std::string error;
+  ASSERT_TRUE(ReadGreyImage(dir / "big.pgm", image, error)) << error;
+  EXPECT_EQ(image.Width, w);
+  EXPECT_EQ(image.Height, h);
+  EXPECT_NEAR(image.Level.back(), 128.0f / 255.0f, 1e-6);
+}
+
+}  // namespace
+}  // namespace px::rlekit
