@@ -75,7 +75,7 @@ double Letters(double u, double v) {
     return Glyph(s[col / 6])[row * 5 + col % 6] == '1';
   };
   const bool plate = u > 0.06 && u < 0.94 && v > 0.12 && v < 0.88;
-  if (text("PARALLAX", 0.5 - 47 * 0.0185 / 2, 0.2, 0.0185, u, v)) return Near;
+  if (text("PARALLAX", 0.5 - 47 * 0.016 / 2, 0.2, 0.016, u, v)) return Near;
   if (text("3D", 0.5 - 11 * 0.05 / 2, 0.42, 0.05, u, v)) return Near;
   return plate ? Far + (Near - Far) * 0.35 : Far;
 }

@@ -35,8 +35,9 @@ TEST(RlekitPs, MatchesTheReferencePostScriptButTheCommentLine) {
     const std::vector<std::string> got = Lines(ReadText(dir / "out.ps"));
     const std::vector<std::string> want = Lines(ReadText(Fixture(std::string(name) + ".ps")));
     ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < want.size(); ++i)
+    for (std::size_t i = 0; i < want.size(); ++i) {
       if (i != 2) ASSERT_EQ(got[i], want[i]) << "line " << i + 1;
+    }
     EXPECT_EQ(got[2][0], '%');
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.ps"});
   }

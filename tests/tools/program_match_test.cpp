@@ -1,0 +1,112 @@
+// rlekit's ps and png against the whole program driven by keys: the
+// PostScript file of command 3 and the screen at the end of a view, each
+// for the first picture of a run.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/main_program.h"
+#include "app/program.h"
+#include "platform/dos.h"
+#include "platform/frontend/scripted/scripted_frontend.h"
+#include "platform/machine.h"
+#include "rlekit/image_io.h"
+#include "rlekit_test_util.h"
+
+namespace px::rlekit::test {
+namespace {
+
+constexpr uint8_t ScanF1 = 59;  // F1 + n - 1 chooses menu item n
+constexpr uint8_t ScanF2 = 60;
+constexpr uint8_t ScanF3 = 61;
+constexpr uint8_t ScanF6 = 64;
+constexpr uint8_t ScanF8 = 66;
+
+// The program over a scripted front-end, drive C on a folder of its own.
+struct ProgramRun {
+  explicit ProgramRun(const std::string& dir) {
+    DosConfig c;
+    c.DriveC = dir;
+    c.StartDir = dir;
+    Disk = std::make_unique<Dos>(c);
+    M = std::make_unique<Machine>(Fe, *Disk);
+    P = std::make_unique<Program>(*M);
+  }
+  // Runs the program until it ends or waits for input the script lacks.
+  bool RunUntilWaiting() {
+    try {
+      RunProgram(*P);
+      return false;
+    } catch (const ScriptExhausted&) {
+      return true;
+    }
+  }
+  ScriptedFrontend Fe;
+  std::unique_ptr<Dos> Disk;
+  std::unique_ptr<Machine> M;
+  std::unique_ptr<Program> P;
+};
+
+std::vector<std::string> LinesButTheComment(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(lines.size() == 2 ? "%" : text.substr(start, end - start));
+  return lines;
+}
+
+TEST(ProgramMatch, PsIsWhatCommandThreeWrites) {
+  for (const char* name : {"W05LETTR", "W08PYRAM"}) {
+    SCOPED_TRACE(name);
+    TempFolder drive;
+    CopyFixture(std::string(name) + ".RLE", drive / (std::string(name) + ".RLE"));
+    ProgramRun run(drive.Path.string());
+    // Drive C, command 3, the only file, the "done" prompt, then exit.
+    run.Fe.Key('c').Extended(ScanF3).Key(13).Key(13).Extended(ScanF8).Key('y');
+    EXPECT_FALSE(run.RunUntilWaiting());
+    const std::string program = ReadText(drive / (std::string(name) + ".ps"));
+    ASSERT_FALSE(program.empty());
+
+    TempFolder out;
+    const CliResult r = Rlekit({"ps", Fixture(std::string(name) + ".RLE"), "-o", out / "tool.ps"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(LinesButTheComment(ReadText(out / "tool.ps")), LinesButTheComment(program));
+  }
+}
+
+TEST(ProgramMatch, PngIsTheScreenAtTheEndOfTheView) {
+  struct Case {
+    const char* View;
+    std::vector<uint8_t> Scans;  // menu commands before the view
+  };
+  const Case cases[] = {{"whiteblack", {ScanF2}}, {"redgreen", {ScanF1}}, {"redblue", {ScanF6, ScanF1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.View);
+    TempFolder drive;
+    CopyFixture("W01SPHER.RLE", drive / "W01SPHER.RLE");
+    ProgramRun run(drive.Path.string());
+    run.Fe.Key('c');
+    for (uint8_t scan : c.Scans) run.Fe.Extended(scan);
+    run.Fe.Key(13);  // the picker's bar is on the only file
+    // The view ends in the footer prompt, which waits for a key.
+    ASSERT_TRUE(run.RunUntilWaiting());
+    const auto& screen = run.M->Gfx.Pixels();
+
+    TempFolder out;
+    const CliResult r = Rlekit({"png", drive / "W01SPHER.RLE", "--view", c.View, "-o", out / "v.png"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    int w = 0, h = 0;
+    std::vector<uint8_t> png;
+    std::string error;
+    ASSERT_TRUE(ReadPngIndices(out / "v.png", w, h, png, error)) << error;
+    ASSERT_EQ(w * h, static_cast<int>(screen.size()));
+    EXPECT_TRUE(std::equal(png.begin(), png.end(), screen.begin()));
+    // The title line and the footer are drawn: white pixels near the top
+    // and in the footer text row.
+    EXPECT_GT(std::count(png.begin(), png.begin() + 640 * 11, 15), 100);
+    EXPECT_GT(std::count(png.begin() + 640 * 469, png.begin() + 640 * 477, 15), 100);
+  }
+}
+
+}  // namespace
+}  // namespace px::rlekit::test
