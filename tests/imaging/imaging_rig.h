@@ -10,6 +10,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "platform/dos.h"
 #include "platform/frontend/scripted/scripted_frontend.h"
 #include "platform/graphics.h"
+#include "platform/host_fs.h"
 #include "platform/machine.h"
 
 namespace px::test {
@@ -60,7 +62,9 @@ inline std::string FixturePath(const std::string& name) { return std::string(PX_
 struct ImagingRig {
   TempDrive Drive;
   ScriptedFrontend Fe;
-  Dos Disk{DriveOn(Drive.Path())};
+  // The host file system under drive C:, with faults a test can switch on.
+  std::shared_ptr<FaultyHostFs> Fs = std::make_shared<FaultyHostFs>();
+  Dos Disk{DriveOn(Drive.Path()), Fs};
   Machine M{Fe, Disk};
   Program P{M};
   // Every hand-over, as the reader made it.
@@ -84,6 +88,12 @@ struct ImagingRig {
   void PutFixture(const std::string& name) { Put(name, ReadHostFile(FixturePath(name))); }
   std::string Get(const std::string& name) const { return ReadHostFile(HostPath(name)); }
   bool Exists(const std::string& name) const { return std::filesystem::exists(HostPath(name)); }
+  // The names in the drive's directory.
+  std::set<std::string> Listing() const {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Drive.Path())) names.insert(e.path().filename().string());
+    return names;
+  }
 
   // Decodes a file without the checksum pass (it only binds the file), in
   // text mode, so no footer is drawn.

@@ -1,0 +1,122 @@
+// The random source, the random strip and the dot copy.
+#include <gtest/gtest.h>
+
+#include "imaging/random_dots.h"
+#include "imaging_rig.h"
+
+namespace px::test {
+namespace {
+
+uint32_t Next(uint32_t s) { return s * 134775813u + 1u; }
+
+TEST(RandomSource, FirstDrawsFromSeedZero) {
+  // Seeds and results worked out by hand from seed := seed x 134775813 + 1
+  // and (seed div 65536) mod n.
+  struct Draw {
+    uint16_t N;
+    uint32_t Seed;
+    uint16_t Result;
+  };
+  const Draw draws[] = {
+      {0, 1u, 0}, {100, 134775814u, 56}, {13, 3698175007u, 9}, {256, 870078620u, 220}, {2, 1172187917u, 0},
+  };
+  ImagingRig rig;
+  for (const Draw& d : draws) {
+    EXPECT_EQ(RandomBelow(rig.P, d.N), d.Result) << "n " << d.N;
+    EXPECT_EQ(rig.P.Synth.RandomSeed, d.Seed);
+  }
+}
+
+// The strip the rules give, worked out beside the code: per position one
+// discarded draw of 13, then the dot's draw.
+std::vector<uint8_t> ExpectedStrip(uint32_t& seed, int last, uint8_t density, bool coin) {
+  seed = Next(seed);  // the clock draw
+  std::vector<uint8_t> dots;
+  for (int pos = 0; pos <= last; ++pos) {
+    seed = Next(seed);
+    seed = Next(seed);
+    const uint16_t high = static_cast<uint16_t>(seed >> 16);
+    dots.push_back(coin ? high % 2 : (high % 256 < density ? 1 : 0));
+  }
+  return dots;
+}
+
+TEST(RandomStrip, DensityAndTheCapitalGRule) {
+  struct Case {
+    uint8_t Density;
+    uint8_t LastKey;
+    int16_t StripWidth, Extra;
+    bool Coin;
+  };
+  const Case cases[] = {
+      {5, 0, 128, 0, false},   {255, 0, 128, 0, false}, {125, 71, 256, 0, true},
+      {5, 71, 128, 639, true}, {5, 103, 128, 0, false},  // lower-case "g" does nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "density " << int(c.Density) << " key " << int(c.LastKey));
+    ImagingRig rig;
+    rig.P.App.Density = c.Density;
+    rig.P.Keys.LastKey = c.LastKey;
+    rig.P.Synth.StripWidth = c.StripWidth;
+    rig.P.Synth.RandomSeed = 987654321u;
+    uint32_t seed = 987654321u;
+    const std::vector<uint8_t> want = ExpectedStrip(seed, c.StripWidth + c.Extra, c.Density, c.Coin);
+    FillRandomStrip(rig.P, c.Extra);
+    EXPECT_EQ(rig.P.Synth.RandomSeed, seed) << "draws per strip";
+    EXPECT_EQ(std::vector<uint8_t>(rig.P.Synth.DotRow.begin(), rig.P.Synth.DotRow.begin() + want.size()), want);
+    EXPECT_EQ(rig.P.Synth.DotPos, c.StripWidth);
+    int set = 0;
+    for (uint8_t d : want) set += d;
+    if (c.Coin) EXPECT_GT(set, static_cast<int>(want.size()) / 4);
+    if (!c.Coin && c.Density == 5) EXPECT_LT(set, static_cast<int>(want.size()) / 10);
+    if (!c.Coin && c.Density == 255) EXPECT_GT(set, static_cast<int>(want.size()) * 9 / 10);
+  }
+}
+
+TEST(RandomStrip, TheClockMovesTheSeedButNotTheSequence) {
+  ImagingRig a, b;
+  a.Fe.ClockMs = 1000;  // 0 hundredths
+  b.Fe.ClockMs = 1990;  // 99 hundredths
+  FillRandomStrip(a.P, 0);
+  FillRandomStrip(b.P, 0);
+  EXPECT_EQ(a.P.Synth.RandomSeed, b.P.Synth.RandomSeed);
+  EXPECT_EQ(a.P.Synth.DotRow, b.P.Synth.DotRow);
+}
+
+TEST(CopyDot, SeparationIsStripWidthLessTheShift) {
+  struct Case {
+    int16_t StripWidth, Shift, Separation;
+  };
+  for (Case c : {Case{128, 0, 128}, Case{128, 31, 97}, Case{256, 0, 256}, Case{256, 63, 193}}) {
+    ImagingRig rig;
+    SynthState& s = rig.P.Synth;
+    s.StripWidth = c.StripWidth;
+    for (std::size_t i = 0; i < s.DotRow.size(); ++i) s.DotRow[i] = static_cast<uint8_t>(i % 251);
+    s.DotPos = 300;
+    CopyDot(rig.P, c.Shift);
+    EXPECT_EQ(s.DotRow[300], (300 - c.Separation) % 251);
+    EXPECT_EQ(s.DotPos, 301);
+  }
+}
+
+// The seed runs on from picture to picture and always starts at 0, so two
+// runs doing the same things make the same dots.
+TEST(RandomSource, TwoRunsOfTheSameCommandsGiveTheSameDots) {
+  auto run = [](uint32_t clockMs) {
+    auto rig = std::make_unique<ImagingRig>();
+    rig->Fe.ClockMs = clockMs;
+    rig->PutFixture("W08PYRAM.RLE");
+    EXPECT_TRUE(rig->View("W08PYRAM.RLE", 2));
+    const Graphics::Framebuffer first = rig->M.Gfx.Pixels();
+    EXPECT_TRUE(rig->View("W08PYRAM.RLE", 2));
+    return std::pair{first, rig->M.Gfx.Pixels()};
+  };
+  const auto one = run(10u * 3600u * 1000u);
+  const auto two = run(13u * 3600u * 1000u + 770u);
+  EXPECT_EQ(one.first, two.first);
+  EXPECT_EQ(one.second, two.second);
+  EXPECT_NE(one.first, one.second) << "the second picture continues the sequence";
+}
+
+}  // namespace
+}  // namespace px::test
