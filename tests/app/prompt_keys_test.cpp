@@ -20,7 +20,9 @@ namespace px {
 namespace {
 
 // Keeps the graphics screen as it was when the program first waited for
-// input: what the user saw while the prompt waited.
+// input: what the user saw while the prompt waited (the prompt clears the
+// screen before it returns). The shared program fixture has a plain
+// scripted front-end, so these tests build their own small rig.
 struct WatchingFrontend : ScriptedFrontend {
   void WaitForInput(Machine& m) override {
     if (!SeenWaiting) SeenWaiting = m.Gfx.Pixels();

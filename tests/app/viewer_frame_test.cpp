@@ -3,36 +3,20 @@
 // graphics screen.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
 #include <sstream>
 #include <string>
 
-#include "app/program.h"
+#include "app/program_fixture.h"
 #include "app/viewer_frame.h"
-#include "platform/dos.h"
-#include "platform/frontend/scripted/scripted_frontend.h"
 #include "platform/screen_fonts.h"
 
 namespace px {
 namespace {
 
-struct Rig {
-  explicit Rig(bool vga = true) {
-    Fe.PixelsShown = vga;
-    DosConfig c;
-    c.StartDir = std::filesystem::temp_directory_path().string();
-    Disk = std::make_unique<Dos>(c);
-    M = std::make_unique<Machine>(Fe, *Disk);
-    P = std::make_unique<Program>(*M);
-  }
-  Graphics& G() { return M->Gfx; }
+struct Rig : test::ProgramFixture {
+  explicit Rig(bool vga = true) : ProgramFixture({.Vga = vga}) {}
+  Graphics& G() { return M().Gfx; }
   uint8_t At(int x, int y) { return G().Pixels()[y * Graphics::Width + x]; }
-
-  ScriptedFrontend Fe;
-  std::unique_ptr<Dos> Disk;
-  std::unique_ptr<Machine> M;
-  std::unique_ptr<Program> P;
 };
 
 // Compares a region of the screen with `text` in white 8 x 8 glyphs,
@@ -65,9 +49,9 @@ constexpr std::string_view Title = " Parallaxor StereoGram ";
 
 TEST(ViewerFrame, StartGraphicsDrawsTitleAndFrameToThePixel) {
   Rig r;
-  r.P->App.MessageText = "Viewer : W01SPHER.RLE";
-  StartGraphics(*r.P);
-  const AppState& a = r.P->App;
+  r.P().App.MessageText = "Viewer : W01SPHER.RLE";
+  StartGraphics(r.P());
+  const AppState& a = r.P().App;
   EXPECT_EQ(a.GraphMode, VgaHiMode);
   EXPECT_FALSE(a.GraphicsUnstarted);
   EXPECT_EQ(a.ScreenMaxX, 639);
@@ -96,7 +80,7 @@ TEST(ViewerFrame, StartGraphicsDrawsTitleAndFrameToThePixel) {
 
 TEST(ViewerFrame, PictureViewportClipsADrawingThatPassesItsEdges) {
   Rig r;
-  StartGraphics(*r.P);
+  StartGraphics(r.P());
   const auto before = r.G().Pixels();
   Graphics& g = r.G();
   g.SetColour(2);
@@ -116,12 +100,12 @@ TEST(ViewerFrame, PictureViewportClipsADrawingThatPassesItsEdges) {
 
 TEST(ViewerFrame, FooterStripHoldsOneCentredTextAndReplacesThePrevious) {
   Rig r;
-  StartGraphics(*r.P);
+  StartGraphics(r.P());
   r.G().SetFillStyle(SolidFill, 4);
   r.G().Bar(0, 0, 637, 453);  // a picture that fills the area
 
-  ShowFooter(*r.P, "Reading W01SPHER.RLE, a text longer than the next");
-  ShowFooter(*r.P, "ok");
+  ShowFooter(r.P(), "Reading W01SPHER.RLE, a text longer than the next");
+  ShowFooter(r.P(), "ok");
   for (int x = 0; x <= 639; ++x) {
     ASSERT_EQ(r.At(x, 467), 15) << x;
     ASSERT_EQ(r.At(x, 479), 15) << x;
@@ -139,40 +123,40 @@ TEST(ViewerFrame, FooterStripHoldsOneCentredTextAndReplacesThePrevious) {
 
 TEST(ViewerFrame, WithoutVgaThereIsNoGraphicsAndTheNextViewTriesAgain) {
   Rig r(false);
-  r.M->Screen.Put(5, 5, Cell{'T', 0x1E});
-  StartGraphics(*r.P);
-  EXPECT_EQ(r.P->App.GraphMode, NoGraphics);
-  EXPECT_TRUE(r.P->App.GraphicsUnstarted);
+  r.M().Screen.Put(5, 5, Cell{'T', 0x1E});
+  StartGraphics(r.P());
+  EXPECT_EQ(r.P().App.GraphMode, NoGraphics);
+  EXPECT_TRUE(r.P().App.GraphicsUnstarted);
   EXPECT_FALSE(r.G().Active());
-  EXPECT_EQ(r.M->Screen.Get(5, 5).Ch, 'T') << "the text screen stays";
+  EXPECT_EQ(r.M().Screen.Get(5, 5).Ch, 'T') << "the text screen stays";
 
-  ReenterGraphics(*r.P);
+  ReenterGraphics(r.P());
   EXPECT_FALSE(r.G().Active()) << "nothing to re-enter";
 
   r.G().AdapterPresent = true;
-  StartGraphics(*r.P);
-  EXPECT_EQ(r.P->App.GraphMode, VgaHiMode);
-  EXPECT_FALSE(r.P->App.GraphicsUnstarted);
+  StartGraphics(r.P());
+  EXPECT_EQ(r.P().App.GraphMode, VgaHiMode);
+  EXPECT_FALSE(r.P().App.GraphicsUnstarted);
   EXPECT_TRUE(r.G().Active());
 }
 
 TEST(ViewerFrame, ALaterViewReentersWithoutDetectionAndShowsTheNewTitle) {
   Rig r;
-  r.P->App.MessageText = "Viewer : W01SPHER.RLE";
-  StartGraphics(*r.P);
-  ShowFooter(*r.P, "Done");
+  r.P().App.MessageText = "Viewer : W01SPHER.RLE";
+  StartGraphics(r.P());
+  ShowFooter(r.P(), "Done");
 
-  r.M->Screen.Put(1, 1, Cell{'M', 0x1F});
-  RestoreTextMode(*r.P);
+  r.M().Screen.Put(1, 1, Cell{'M', 0x1F});
+  RestoreTextMode(r.P());
   EXPECT_FALSE(r.G().Active());
-  EXPECT_EQ(r.M->Screen.Mode(), 3);
-  EXPECT_EQ(r.M->Screen.Get(1, 1), Cell{}) << "the mode set clears the text screen";
+  EXPECT_EQ(r.M().Screen.Mode(), 3);
+  EXPECT_EQ(r.M().Screen.Get(1, 1), Cell{}) << "the mode set clears the text screen";
 
   r.G().AdapterPresent = false;  // a new detection would fail now
-  r.P->App.MessageText = "Viewer : W05LETTR.RLE";
-  ReenterGraphics(*r.P);
+  r.P().App.MessageText = "Viewer : W05LETTR.RLE";
+  ReenterGraphics(r.P());
   EXPECT_TRUE(r.G().Active());
-  EXPECT_EQ(r.P->App.GraphMode, VgaHiMode);
+  EXPECT_EQ(r.P().App.GraphMode, VgaHiMode);
   EXPECT_EQ(TextMismatch(r.G().Pixels(), 0, 0, 639, 11, 319, 2, std::string(Title) + "Viewer : W05LETTR.RLE"), "");
   EXPECT_EQ(TextMismatch(r.G().Pixels(), 1, 468, 638, 479, 319, 469, ""), "") << "the old footer is gone";
   EXPECT_EQ(r.At(0, 12), 15);
@@ -181,8 +165,8 @@ TEST(ViewerFrame, ALaterViewReentersWithoutDetectionAndShowsTheNewTitle) {
 
 TEST(ViewerFrame, TitleIsCutAtTheTextLimit) {
   Rig r;
-  r.P->App.MessageText = std::string(300, 'x');
-  StartGraphics(*r.P);
+  r.P().App.MessageText = std::string(300, 'x');
+  StartGraphics(r.P());
   // 255 characters, centred: far wider than the screen, so every column of
   // the title rows shows the text, clipped at both edges.
   std::string full = std::string(Title) + std::string(255 - Title.size(), 'x');
