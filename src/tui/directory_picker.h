@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/text.h"
@@ -29,6 +30,22 @@ struct PickerSettings {
   uint8_t PickerBarBack = 1;
 };
 
+// One directory entry as the search gave it.
+struct PickerEntry {
+  Text Name;          // 8.3 name, no directory
+  int32_t Size = 0;   // bytes
+  uint32_t Time = 0;  // packed DOS date and time
+  uint8_t Attr = 0;   // 0x10 marks a directory
+};
+
+// The page on the screen.
+struct PickerPage {
+  uint8_t Cursor = 0;  // entry under the bar, 1-based
+  uint8_t Count = 0;   // entries on the page
+  int16_t Page = 0;    // page number, 1-based
+  bool More = false;   // further entries follow this page
+};
+
 class DirectoryPicker {
  public:
   DirectoryPicker(Machine& m, WinKit& win, KeyInput& keys) : M_(m), Win_(win), Keys_(keys) {}
@@ -45,7 +62,15 @@ class DirectoryPicker {
   // run.
   Text PickFile(Text& path, const Text& mask);
 
+  // Entries allocated for one call: 6 columns x 23 rows.
+  static constexpr int MaxEntries = 6 * 23;
+  // Free heap a call needs.
+  static constexpr long MinHeapFree = 3036;
+
  private:
+  // The state of one call: the page, its entries, the search, the box.
+  struct Call;
+
   Machine& M_;
   WinKit& Win_;
   KeyInput& Keys_;
