@@ -68,8 +68,11 @@ TEST_P(GoldenPostScript, EveryLineButTheCommentMatchesTheReference) {
   const std::vector<std::string> got = CrLfLines(out);
   const std::vector<std::string> want = CrLfLines(ReadHostFile(FixturePath(name + ".ps")));
   ASSERT_EQ(got.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i)
-    if (i != 2) ASSERT_EQ(got[i], want[i]) << "line " << i + 1;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    if (i != 2) {
+      ASSERT_EQ(got[i], want[i]) << "line " << i + 1;
+    }
+  }
   EXPECT_EQ(got[2].substr(0, 1), "%");
   // 333,579 bytes plus the title as written and the comment line.
   const std::string& titleLine = got[10];
@@ -165,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   for (int i = 0; i < 255; ++i) s += "\\)";
                                   return s;
                                 }() + ") show"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& tp) { return std::string(tp.param.Name); });
 
 // Pictures of another number of hand-overs still give a page of the
 // declared height: missing rows are white, rows past 1024 are left out.
@@ -184,12 +187,16 @@ TEST(PostScript, OtherNumbersOfHandOversGiveValidPages) {
     for (int i = 0; i < ImageLines; ++i) ASSERT_EQ(lines[PrologLines + i].size(), 320u);
     const std::string white(320, 'F');
     EXPECT_EQ(lines[PrologLines + 9 + 2 * handOvers - 1] == white, false);
-    if (handOvers < 512) EXPECT_EQ(lines[PrologLines + 9 + 2 * handOvers], white);
+    if (handOvers < 512) {
+      EXPECT_EQ(lines[PrologLines + 9 + 2 * handOvers], white);
+    }
     // The draws of every hand-over are still made: 515 per printed row.
     uint32_t s = 0;
     for (int n = 0; n < handOvers * 2 * 515; ++n) s = s * 134775813u + 1u;
     EXPECT_EQ(rig.P.Synth.RandomSeed, s);
-    if (HasProgram("gs")) EXPECT_TRUE(GhostscriptAccepts(rig.HostPath("COUNT.ps")));
+    if (HasProgram("gs")) {
+      EXPECT_TRUE(GhostscriptAccepts(rig.HostPath("COUNT.ps")));
+    }
   }
 }
 
@@ -261,7 +268,9 @@ TEST(PostScript, FailuresLeaveNoFileAndShowAPrompt) {
     EXPECT_EQ(rig.P.App.MessageText, c.Message);
     EXPECT_TRUE(rig.Fe.Empty()) << "the prompt waited for its key";
     EXPECT_EQ(rig.Listing(), c.Left);
-    if (c.Left.count("W08PYRAM.ps")) EXPECT_EQ(rig.Get("W08PYRAM.ps"), "old");
+    if (c.Left.count("W08PYRAM.ps")) {
+      EXPECT_EQ(rig.Get("W08PYRAM.ps"), "old");
+    }
   }
 }
 

@@ -121,12 +121,14 @@ TEST_P(ReaderTable, HandsOverTheExpectedLines) {
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(rig.HandOvers[i], expected[i]) << "hand-over " << i;
   EXPECT_EQ(rig.P.Reader.LineCounter, static_cast<int16_t>(expected.size()));
   EXPECT_EQ(rig.P.Reader.DecodeFailed, c.Fails);
-  if (c.Fails) EXPECT_EQ(rig.P.App.MessageText, "File format error - ");
+  if (c.Fails) {
+    EXPECT_EQ(rig.P.App.MessageText, "File format error - ");
+  }
   EXPECT_EQ(rig.P.Reader.File, nullptr) << "the file is closed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ReaderTable, ::testing::ValuesIn(ReaderCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& tp) { return std::string(tp.param.Name); });
 
 TEST(Reader, RingIsKeptFromTheFileBeforeAndTheLoneLastValueReadsIt) {
   ImagingRig rig;

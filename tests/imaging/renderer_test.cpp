@@ -106,7 +106,9 @@ TEST(Renderers, AnaglyphLayersAreTheFieldAndTheFieldShiftedByHalfTheDepth) {
     for (int i = 0; i < 511; ++i) {
       colours.insert(pixel(i));
       const int s = Ramp(i) / 2;
-      if (i + s < 511) ASSERT_EQ(shifted(pixel(i)), field(pixel(i + s))) << i;
+      if (i + s < 511) {
+        ASSERT_EQ(shifted(pixel(i)), field(pixel(i + s))) << i;
+      }
     }
     EXPECT_EQ(colours, (std::set<uint8_t>{0, 12, pair.Shifted, pair.Both}));
     for (int x : {0, 63, 64 + 511}) EXPECT_EQ(rig.Screen(AreaLeft + x, AreaTop), 0) << x;
@@ -177,7 +179,7 @@ const GoldenView GoldenViewCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(References, GoldenViews, ::testing::ValuesIn(GoldenViewCases),
-                         [](const auto& info) { return std::string(info.param.Picture) + "_" + info.param.Suffix; });
+                         [](const auto& tp) { return std::string(tp.param.Picture) + "_" + tp.param.Suffix; });
 
 }  // namespace
 }  // namespace px::test

@@ -67,9 +67,15 @@ TEST(RandomStrip, DensityAndTheCapitalGRule) {
     EXPECT_EQ(rig.P.Synth.DotPos, c.StripWidth);
     int set = 0;
     for (uint8_t d : want) set += d;
-    if (c.Coin) EXPECT_GT(set, static_cast<int>(want.size()) / 4);
-    if (!c.Coin && c.Density == 5) EXPECT_LT(set, static_cast<int>(want.size()) / 10);
-    if (!c.Coin && c.Density == 255) EXPECT_GT(set, static_cast<int>(want.size()) * 9 / 10);
+    if (c.Coin) {
+      EXPECT_GT(set, static_cast<int>(want.size()) / 4);
+    }
+    if (!c.Coin && c.Density == 5) {
+      EXPECT_LT(set, static_cast<int>(want.size()) / 10);
+    }
+    if (!c.Coin && c.Density == 255) {
+      EXPECT_GT(set, static_cast<int>(want.size()) * 9 / 10);
+    }
   }
 }
 

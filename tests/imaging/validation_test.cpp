@@ -46,7 +46,7 @@ TEST_P(Validation, ChecksumRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Validation, ::testing::ValuesIn(ValidationCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& tp) { return std::string(tp.param.Name); });
 
 TEST(Validation, ReferencePicturePassesAndAChangedTitleByteFails) {
   ImagingRig rig;
