@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "app/program.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/frontend/scripted/scripted_frontend.h"
 #include "platform/machine.h"
@@ -146,6 +147,23 @@ class ProgramFixture {
   std::string Chars(int col, int row, int len) const {
     std::string s;
     for (int i = 0; i < len; ++i) s += static_cast<char>(Machine_->Screen.Get(col + i, row).Ch);
+    return s;
+  }
+  // Cells col..col+len-1 of a row: as Unicode text, and as two hex digits
+  // of attribute per cell (the forms of Screen and Attrs).
+  std::string RowSlice(int row, int col, int len) const {
+    std::string s;
+    for (int i = 0; i < len; ++i) s += Cp437ToUtf8(Machine_->Screen.Get(col + i, row).Ch);
+    return s;
+  }
+  std::string AttrSlice(int row, int col, int len) const {
+    static const char* hex = "0123456789ABCDEF";
+    std::string s;
+    for (int i = 0; i < len; ++i) {
+      uint8_t a = Machine_->Screen.Get(col + i, row).Attr;
+      s += hex[a >> 4];
+      s += hex[a & 15];
+    }
     return s;
   }
   uint8_t Ch(int col, int row) const { return Machine_->Screen.Get(col, row).Ch; }
