@@ -6,7 +6,7 @@
 set -u
 build=${1:?build folder}
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
-bin=$build/src/parallaxor
+bin=$(cd "$build" && pwd)/src/parallaxor
 [ -x "$bin" ] || { echo "FAIL: $bin is missing"; exit 1; }
 export LC_ALL=C.UTF-8
 
