@@ -4,8 +4,8 @@
 # screen, and none of the probe's answers shows up as typed text.
 # Args: $1 build folder, $2 source folder. Exit 77 = skipped.
 set -u
-build=${1:?build folder}
-src=${2:?source folder}
+build=$(cd "${1:?build folder}" && pwd)
+src=$(cd "${2:?source folder}" && pwd)
 bin=$build/src/parallaxor
 
 command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }

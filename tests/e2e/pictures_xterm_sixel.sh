@@ -5,8 +5,8 @@
 # them, and the picture area must equal the reference picture.
 # Args: $1 build folder, $2 source folder. Exit 77 = skipped.
 set -u
-build=${1:?build folder}
-src=${2:?source folder}
+build=$(cd "${1:?build folder}" && pwd)
+src=$(cd "${2:?source folder}" && pwd)
 bin=$build/src/parallaxor
 
 for tool in Xvfb xterm xdotool import convert compare python3; do
@@ -131,9 +131,17 @@ if [ "$diff" != "0" ]; then
 fi
 echo "picture area equals the reference pixel for pixel"
 
-# Leave: any key ends the prompt, then item 8 and yes.
+# Any key ends the prompt; back on the text screen the picture is gone.
 xdotool key space
-sleep 1
+gone=
+for _ in $(seq 20); do
+  sleep 0.5
+  if ! frame_up; then gone=1; break; fi
+done
+[ -n "$gone" ] || { echo "FAIL: the picture stays after the view"; exit 1; }
+echo "picture removed on return to the text screen"
+
+# Leave through item 8 and yes.
 xdotool key 8
 sleep 0.5
 xdotool key y
