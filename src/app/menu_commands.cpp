@@ -66,8 +66,7 @@ void PostScript(Program& p) {
   int16_t graphMode = a.GraphMode;
   a.GraphMode = NoGraphics;
   if (a.FileChosen) {
-    int64_t free = p.M.Disk.DiskFree(DriveOf(a.WorkDir));
-    if (free < PostScriptSpaceNeeded) {  // also when it cannot be read (-1)
+    if (!EnoughSpaceForPostScript(p)) {
       PressAnyKeyText(p, " Not enough space on destination drive ");
     } else {
       ValidateFile(p);
@@ -83,6 +82,11 @@ void PostScript(Program& p) {
 }
 
 }  // namespace
+
+bool EnoughSpaceForPostScript(Program& p) {
+  // An unreadable free space (-1) counts as too little.
+  return p.M.Disk.DiskFree(DriveOf(p.App.WorkDir)) >= PostScriptSpaceNeeded;
+}
 
 void RunMenuCommand(Program& p) {
   AppState& a = p.App;

@@ -14,4 +14,8 @@ void ConfirmExit(Program& p);
 // The free space a PostScript file needs on the drive of WorkDir.
 inline constexpr int64_t PostScriptSpaceNeeded = 334000;
 
+// Whether the drive of WorkDir has that much free; false when its free
+// space cannot be read.
+bool EnoughSpaceForPostScript(Program& p);
+
 }  // namespace px

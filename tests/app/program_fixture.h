@@ -29,6 +29,7 @@
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/frontend/scripted/scripted_frontend.h"
+#include "platform/host_fs.h"
 #include "platform/machine.h"
 
 namespace px::test {
@@ -72,7 +73,8 @@ class ProgramFixture {
     cfg.StartDir = C_.Path().string();
     if (A_) cfg.DriveA = A_->Path().string();
     if (B_) cfg.DriveB = B_->Path().string();
-    Disk_ = std::make_unique<Dos>(cfg);
+    Fs = std::make_shared<FaultyHostFs>();
+    Disk_ = std::make_unique<Dos>(cfg, Fs);
     Machine_ = std::make_unique<Machine>(Fe, *Disk_);
     Machine_->Pointer.Installed = options.Mouse;
     Program_ = std::make_unique<Program>(*Machine_);
@@ -82,6 +84,9 @@ class ProgramFixture {
 
   // The input script and the counters (beeps, pauses, waits).
   ScriptedFrontend Fe;
+  // The host file system under the drives: the real one, with the faults a
+  // test switches on (a full disk through DiskSpace, failing writes, ...).
+  std::shared_ptr<FaultyHostFs> Fs;
 
   Program& P() { return *Program_; }
   Machine& M() { return *Machine_; }
