@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string>
 
 namespace px {
 namespace {
@@ -36,9 +37,13 @@ class RealReadFile : public HostReadFile {
   int Fd_;
 };
 
+// A file being written. When the file system allows it, the file has no name
+// until Close: it is created unnamed in its directory (O_TMPFILE) and linked
+// under its path only once it is complete, so a process killed halfway (a
+// signal, a crash, a power cut) leaves nothing behind on the disk.
 class RealWriteFile : public HostWriteFile {
  public:
-  explicit RealWriteFile(int fd) : Fd_(fd) {}
+  RealWriteFile(int fd, std::string linkAt) : Fd_(fd), LinkAt_(std::move(linkAt)) {}
   ~RealWriteFile() override {
     if (Fd_ >= 0) ::close(Fd_);
   }
@@ -55,13 +60,25 @@ class RealWriteFile : public HostWriteFile {
   bool Close() override {
     if (Fd_ < 0) return false;
     bool ok = ::fsync(Fd_) == 0 || errno == EINVAL || errno == EROFS;
+    if (ok && !LinkAt_.empty()) ok = GiveName();
     ok = ::close(Fd_) == 0 && ok;
     Fd_ = -1;
     return ok;
   }
 
  private:
+  // Links the unnamed file under its path; fails when the name exists.
+  bool GiveName() {
+    if (::linkat(Fd_, "", AT_FDCWD, LinkAt_.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno == EEXIST) return false;
+    // Without the privilege AT_EMPTY_PATH needs, the descriptor's entry
+    // under /proc gives the same link.
+    const std::string proc = "/proc/self/fd/" + std::to_string(Fd_);
+    return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, LinkAt_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  }
+
   int Fd_;
+  std::string LinkAt_;  // the path the file gets on Close; empty when it has it already
 };
 
 class RealHostFs : public HostFs {
@@ -140,9 +157,16 @@ class RealHostFs : public HostFs {
   }
 
   std::unique_ptr<HostWriteFile> CreateNew(const std::string& path) override {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) return nullptr;  // the name exists
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) return std::make_unique<RealWriteFile>(fd, path);
+    // File systems without unnamed files: an ordinary new file.
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
-    return std::make_unique<RealWriteFile>(fd);
+    return std::make_unique<RealWriteFile>(fd, std::string());
   }
 
   bool Rename(const std::string& from, const std::string& to) override {
