@@ -92,8 +92,11 @@ void RunMenuCommand(Program& p) {
   AppState& a = p.App;
   a.MenuCancelled = 1;
   ShowMenu(p.Win, p.Keys, a.MainMenu, false, a.CommandCode, a.MenuCancelled);
+  // A menu closed with a mouse button, chosen or left, goes on only once
+  // the button is up: a right button still held would otherwise close the
+  // reopened menu again and again.
+  if (IsButton(p.Keys.LastKey)) p.Keys.WaitMouseRelease();
   if (a.MenuCancelled == 0) {
-    if (IsButton(p.Keys.LastKey)) p.Keys.WaitMouseRelease();
     if (a.CommandCode >= ViewAnaglyph && a.CommandCode <= WritePostScript) ChooseRleFile(p);
     switch (a.CommandCode) {
       case ViewAnaglyph:

@@ -127,6 +127,18 @@ TEST(CommandLoop, EscOnItemEightEndsAtOnceEscElsewhereReopensTheMenu) {
     EXPECT_TRUE(r.Exited);
   }
   {
+    // The right button leaves the menu as Esc does; the menu reopens only
+    // after it was released.
+    ProgramRun r;
+    r.Drive();
+    r.F.Fe.Extended(ScanDown).Click(2).Key('5', ScriptedFrontend::When::Now);
+    r.Go();
+    EXPECT_FALSE(r.Exited);
+    EXPECT_EQ(r.MarkerRows(), std::vector<int>{9});
+    EXPECT_FALSE(r.F.P().App.InvertDepth);  // the '5' typed at the release was dropped
+    EXPECT_TRUE(r.F.Fe.Empty());
+  }
+  {
     ProgramRun r;
     r.Drive();
     r.F.Fe.Extended(ScanDown).Extended(ScanDown).Key(27);
