@@ -324,5 +324,18 @@ TEST(CommandLoop, AViewWithoutAFileDoesNothingMore) {
   EXPECT_TRUE(r.F.P().App.GraphicsUnstarted);
 }
 
+TEST(CommandLoop, TheKitsFatalStopEndsTheRunWithItsLine) {
+  ProgramFixture f;
+  f.M().HeapFree = 100;  // no room for the copy of the title screen
+  std::string line;
+  try {
+    RunProgram(f.P());
+  } catch (const FatalStop& stop) {
+    line = stop.Line;
+  }
+  EXPECT_EQ(line, "Fatal Error (WinTTT No. ?) -- Utterly confused");
+  EXPECT_EQ(f.Chars(1, 25, static_cast<int>(line.size())), line);
+}
+
 }  // namespace
 }  // namespace px
