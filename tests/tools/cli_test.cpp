@@ -36,7 +36,8 @@ TEST(RlekitPs, MatchesTheReferencePostScriptButTheCommentLine) {
     const std::vector<std::string> want = Lines(ReadText(Fixture(std::string(name) + ".ps")));
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
-      if (i != 2) ASSERT_EQ(got[i], want[i]) << "line " << i + 1;
+      if (i == 2) continue;  // the comment line with the date
+      ASSERT_EQ(got[i], want[i]) << "line " << i + 1;
     }
     EXPECT_EQ(got[2][0], '%');
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.ps"});

@@ -201,21 +201,20 @@ std::string NeedOutput(const std::string& command, const Parsed& p) {
   return it->second;
 }
 
-std::string OptionalOutput(const Parsed& p, const std::string& fallback) {
+template <typename Fallback>
+std::string OptionalOutput(const Parsed& p, Fallback fallback) {
   auto it = p.Values.find("--output");
-  return it == p.Values.end() ? fallback : it->second;
+  return it == p.Values.end() ? fallback() : it->second;
 }
 
 // Reads and decodes a .RLE file, failing with status 2 when it cannot be read.
-DecodedRle LoadRle(const std::string& path, std::vector<uint8_t>* bytesOut = nullptr) {
+DecodedRle LoadRle(const std::string& path, bool keepLines = false) {
   std::vector<uint8_t> bytes;
   std::string error;
   std::error_code ec;
   if (fs::is_directory(path, ec)) throw Failure{ExitError, "cannot read '" + path + "': it is a directory"};
   if (!ReadWholeFile(path, bytes, error)) throw Failure{ExitError, error};
-  DecodedRle d = DecodeRle(bytes);
-  if (bytesOut) *bytesOut = std::move(bytes);
-  return d;
+  return DecodeRle(bytes, keepLines);
 }
 
 std::string Reasons(const DecodedRle& d) {
@@ -349,7 +348,7 @@ int Info(const Parsed& p, std::ostream& out) {
     out << "H repeat:    " << d.HRepeat;
     if (d.HRepeat > 0 && 512 % d.HRepeat == 0) out << " (" << 512 / d.HRepeat << " samples a line)";
     out << "\nV repeat:    " << d.VRepeat << "\n";
-    out << "Lines:       " << d.Lines.size() << "\n";
+    out << "Lines:       " << d.LineCount << "\n";
     out << "Hand-overs:  " << d.HandOvers << "\n";
     out << "Tokens:      " << d.Tokens() << " (" << d.LiteralTokens << " literal, " << d.ReferenceTokens
         << " reference)\n";
@@ -398,7 +397,7 @@ int PostScript(const Parsed& p, std::ostream& out) {
   const PictureSettings settings = ParseSettings(p);
   const DecodedRle d = LoadRle(path);
   RequireValid(path, d);
-  const std::string target = OptionalOutput(p, DefaultPostScriptPath(path));
+  const std::string target = OptionalOutput(p, [&] { return DefaultPostScriptPath(path); });
   RequireDone(path, ProgramPostScript(path, settings, target));
   out << target << "\n";
   return ExitOk;
@@ -423,8 +422,8 @@ int Png(const Parsed& p, std::ostream& out) {
   const DecodedRle d = LoadRle(path);
   RequireValid(path, d);
   const fs::path source(path);
-  const std::string fallback = (source.parent_path() / (source.stem().string() + "." + viewName + ".png")).string();
-  const std::string target = OptionalOutput(p, fallback);
+  const std::string target = OptionalOutput(
+      p, [&] { return (source.parent_path() / (source.stem().string() + "." + viewName + ".png")).string(); });
   auto screen = std::make_unique<Graphics::Framebuffer>();
   RequireDone(path, ProgramView(path, view, settings, *screen));
   std::string error;

@@ -181,8 +181,14 @@ RunOutcome ProgramPostScript(const std::string& hostFile, const PictureSettings&
   }
   TempDir temp{name.data()};
   const std::string copy = temp.Path + "/PICTURE.RLE";
+  // A second name for the picture, or a copy where links cannot be made; the
+  // program only reads it.
   std::error_code ec;
-  fs::copy_file(hostFile, copy, ec);
+  fs::create_hard_link(hostFile, copy, ec);
+  if (ec) {
+    ec.clear();
+    fs::copy_file(hostFile, copy, ec);
+  }
   if (ec) {
     fail.Message = "cannot write '" + outHost + "': " + ec.message();
     return fail;

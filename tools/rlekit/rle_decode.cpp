@@ -11,7 +11,7 @@ std::string Num(long v) { return std::to_string(v); }
 // 128 runs. Slots 256..511 of the ring are never written and read as 0.
 class BodyDecoder {
  public:
-  BodyDecoder(DecodedRle& out) : Out_(out) {}
+  BodyDecoder(DecodedRle& out, bool keepLines) : Out_(out), KeepLines_(keepLines) {}
 
   void Run(const std::vector<uint8_t>& values) {
     const std::size_t n = values.size();
@@ -87,7 +87,8 @@ class BodyDecoder {
     for (int k = 0; k <= count; ++k) {
       for (int j = 0; j < h; ++j) Line_[LineIndex_++] = depth;
       if (LineIndex_ == 512) {
-        Out_.Lines.push_back(Line_);
+        if (KeepLines_) Out_.Lines.push_back(Line_);
+        ++Out_.LineCount;
         Out_.HandOvers += Out_.VRepeat;
         LineIndex_ = 0;
       }
@@ -95,6 +96,7 @@ class BodyDecoder {
   }
 
   DecodedRle& Out_;
+  bool KeepLines_;
   std::array<uint8_t, 512> Ring_{};
   std::array<bool, 512> Written_{};
   int RingPos_ = 0;
@@ -130,7 +132,7 @@ ChecksumResult ComputeChecksum(const std::vector<uint8_t>& bytes) {
   return c;
 }
 
-DecodedRle DecodeRle(const std::vector<uint8_t>& bytes) {
+DecodedRle DecodeRle(const std::vector<uint8_t>& bytes, bool keepLines) {
   DecodedRle out;
   out.Checksum = ComputeChecksum(bytes);
   const std::size_t n = bytes.size();
@@ -184,12 +186,12 @@ DecodedRle DecodeRle(const std::vector<uint8_t>& bytes) {
     return out;
   }
 
-  BodyDecoder(out).Run(values);
+  BodyDecoder(out, keepLines).Run(values);
   if (!out.Faults.empty()) return out;
   if (!out.HasLoneValue) out.Faults.push_back("the body does not end in a lone checksum value");
   if (out.LeftoverEntries != 0)
     out.Faults.push_back("the last line is incomplete (" + Num(out.LeftoverEntries) + " of 512 entries)");
-  if (out.Lines.empty()) out.Faults.push_back("the body holds no complete line");
+  if (out.LineCount == 0) out.Faults.push_back("the body holds no complete line");
 
   if (out.HandOvers != 512)
     out.Notes.push_back(Num(out.HandOvers) + " hand-overs; the PostScript page is made for 512");

@@ -30,6 +30,7 @@ struct DecodedRle {
 
   // Body, as the program's reader sees it from the start of a run.
   std::vector<DepthRow> Lines;  // completed lines, each handed over VRepeat times
+  long LineCount = 0;           // completed lines, kept or not
   long HandOvers = 0;           // all hand-overs, the checksum character's own included
   long LiteralTokens = 0;
   long ReferenceTokens = 0;     // the checksum character is not counted
@@ -56,7 +57,8 @@ struct DecodedRle {
 ChecksumResult ComputeChecksum(const std::vector<uint8_t>& bytes);
 
 // Decodes a whole file held in memory. Never reads or writes outside its
-// buffers, whatever the bytes are.
-DecodedRle DecodeRle(const std::vector<uint8_t>& bytes);
+// buffers, whatever the bytes are. Without keepLines only the count of the
+// completed lines is kept (Lines stays empty, LineCount counts them).
+DecodedRle DecodeRle(const std::vector<uint8_t>& bytes, bool keepLines = true);
 
 }  // namespace px::rlekit
