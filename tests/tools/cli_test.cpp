@@ -269,6 +269,10 @@ TEST(RlekitErrors, OneLineStatusTwoAndNoFileLeft) {
       {{"png", dir / "PIC.RLE", "--view", "sepia", "-o", dir / "X.png"}, 2},
       {{"png", dir / "PIC.RLE", "--view", "redblue", "-o", missing + ".png"}, 2},
       {{"png", dir / "sub", "--view", "redblue", "-o", dir / "X.png"}, 2},
+      // An output that is the input itself would destroy the picture.
+      {{"ps", dir / "PIC.RLE", "-o", dir / "PIC.RLE"}, 2},
+      {{"decode", dir / "PIC.RLE", "-o", dir / "PIC.RLE"}, 2},
+      {{"encode", dir / "scene.pgm", "-o", dir / "scene.pgm"}, 2},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -283,6 +287,7 @@ TEST(RlekitErrors, OneLineStatusTwoAndNoFileLeft) {
     }
     EXPECT_EQ(dir.Names(), before);
     EXPECT_TRUE(fs::is_empty(dir.Path / "sub"));
+    EXPECT_EQ(ReadText(dir / "PIC.RLE"), ReadText(Fixture("W08PYRAM.RLE")));
   }
 }
 

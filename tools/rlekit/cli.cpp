@@ -207,6 +207,13 @@ std::string OptionalOutput(const Parsed& p, Fallback fallback) {
   return it == p.Values.end() ? fallback() : it->second;
 }
 
+// An output that would replace its own input loses the input: refuse it.
+void RefuseOverwritingInput(const std::string& input, const std::string& output) {
+  std::error_code ec;
+  if (fs::exists(output, ec) && fs::equivalent(input, output, ec))
+    throw UsageError{"the output '" + output + "' is the input file itself"};
+}
+
 // Reads and decodes a .RLE file, failing with status 2 when it cannot be read.
 DecodedRle LoadRle(const std::string& path, bool keepLines = false) {
   std::vector<uint8_t> bytes;
@@ -261,6 +268,7 @@ int Encode(const Parsed& p, std::ostream& out) {
   const auto titleIt = p.Values.find("--title");
   const std::string title = titleIt != p.Values.end() ? titleIt->second : DefaultTitle(image);
   if (std::string why = TitleProblem(title); !why.empty()) throw UsageError{why};
+  RefuseOverwritingInput(image, target);
   int h = ParseRepeat(p, "--hrepeat");
   int v = ParseRepeat(p, "--vrepeat");
 
@@ -376,6 +384,7 @@ int Decode(const Parsed& p, std::ostream& out) {
   NeedPositional("decode", p, 1);
   const std::string path = p.Positional[0];
   const std::string target = NeedOutput("decode", p);
+  RefuseOverwritingInput(path, target);
   const DecodedRle d = LoadRle(path);
   RequireValid(path, d);
   std::vector<DepthRow> rows;
@@ -398,6 +407,7 @@ int PostScript(const Parsed& p, std::ostream& out) {
   const DecodedRle d = LoadRle(path);
   RequireValid(path, d);
   const std::string target = OptionalOutput(p, [&] { return DefaultPostScriptPath(path); });
+  RefuseOverwritingInput(path, target);
   RequireDone(path, ProgramPostScript(path, settings, target));
   out << target << "\n";
   return ExitOk;
@@ -424,6 +434,7 @@ int Png(const Parsed& p, std::ostream& out) {
   const fs::path source(path);
   const std::string target = OptionalOutput(
       p, [&] { return (source.parent_path() / (source.stem().string() + "." + viewName + ".png")).string(); });
+  RefuseOverwritingInput(path, target);
   auto screen = std::make_unique<Graphics::Framebuffer>();
   RequireDone(path, ProgramView(path, view, settings, *screen));
   std::string error;
