@@ -70,11 +70,17 @@ frame_up() {
     grep -qx '255'
 }
 
-# Wait for the text screen (the terminal's black background gives way).
-for _ in $(seq 100); do
-  shot && [ "$(hex_at 320 100)" != "#000000" ] && break
+# Wait for the text screen (the terminal's background gives way).
+up=
+for _ in $(seq 150); do
+  if shot && [ "$(hex_at 320 100)" != "#000000" ]; then up=1; break; fi
   sleep 0.2
 done
+if [ -z "$up" ]; then
+  echo "FAIL: the program's text screen did not appear"
+  tail -n 20 "$work/kitty.log"
+  exit 1
+fi
 sleep 0.5
 xdotool key c
 sleep 1
@@ -89,6 +95,7 @@ for _ in $(seq 60); do
 done
 if [ -z "$ok" ]; then
   echo "FAIL: no viewer frame on the screen"
+  tail -n 20 "$work/kitty.log"
   cp "$work/shot.png" "${TMPDIR:-/tmp}/pictures_kitty_fail.png" 2>/dev/null &&
     echo "screenshot: ${TMPDIR:-/tmp}/pictures_kitty_fail.png"
   exit 1

@@ -58,11 +58,17 @@ frame_up() {
     grep -qx '255'
 }
 
-# Wait for the text screen (the terminal's white background gives way).
-for _ in $(seq 100); do
-  shot && [ "$(hex_at 320 100)" != "#FFFFFF" ] && break
+# Wait for the text screen (the terminal's background gives way).
+up=
+for _ in $(seq 150); do
+  if shot && [ "$(hex_at 320 100)" != "#FFFFFF" ]; then up=1; break; fi
   sleep 0.2
 done
+if [ -z "$up" ]; then
+  echo "FAIL: the program's text screen did not appear"
+  true
+  exit 1
+fi
 sleep 0.5
 xdotool key c
 sleep 1
