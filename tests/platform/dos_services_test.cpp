@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 
 #include "platform/dos.h"
 #include "platform/host_fs.h"
@@ -220,6 +222,35 @@ TEST_F(DosServices, DosNamesMapBackForReadingAndReplacing) {
   EXPECT_EQ(HostNames("PICS"), (std::vector<std::string>{"LONGNA~1.ps", "LongNameOne.rle", "face.ps"}));
   EXPECT_FALSE(d->CreateText("C:\\NODIR\\A.PS", 64));
   EXPECT_FALSE(d->CreateText("C:\\PICS", 64));
+}
+
+TEST_F(DosServices, EveryListedNameOpensTheHostFileItStandsFor) {
+  const std::vector<std::string> hosts = {"FACE.RLE", "face.rle", "Face.Rle", "my pic.rle", "caf\xc3\xa9.rle",
+                                          "back\\slash.rle", ".hidden.rle", "a.b.c.rle", "LONGNA~1.RLE",
+                                          "LongNameOne.rle"};
+  for (const std::string& h : hosts) File("D/" + h, "<" + h + ">");
+  Dir("D/Sub Dir");
+  File("D/Sub Dir/in.rle", "inside");
+  auto d = MakeDos();
+  ASSERT_EQ(d->ChangeDir("C:\\D"), DosOk);
+  std::set<std::string> contents;
+  int files = 0;
+  DosSearch s;
+  for (int r = d->FindFirst("*.*", AttrAnyFile, s); r == DosOk; r = d->FindNext(s)) {
+    if (s.Attr & AttrDirectory) continue;
+    ++files;
+    auto f = d->OpenRead(s.Name);
+    ASSERT_TRUE(f) << s.Name;
+    std::string got;
+    for (uint8_t b; f->ReadByte(b);) got.push_back(static_cast<char>(b));
+    contents.insert(got);
+  }
+  EXPECT_EQ(files, static_cast<int>(hosts.size()));
+  std::set<std::string> want;
+  for (const std::string& h : hosts) want.insert("<" + h + ">");
+  EXPECT_EQ(contents, want) << "each DOS name leads to its own host file";
+  EXPECT_EQ(d->ChangeDir("SUBDIR~1"), DosOk);
+  EXPECT_TRUE(d->OpenRead("IN.RLE"));
 }
 
 TEST_F(DosServices, AFailedOrAbandonedWriterLeavesNoPartialFile) {
