@@ -126,6 +126,16 @@ TEST(GraphicsProbe, ADumbTerminalIsNotAsked) {
   EXPECT_EQ(probe.Result(), PictureKind::None);
 }
 
+TEST(GraphicsProbe, TheLinuxConsoleIsAskedOnlyForItsAttributes) {
+  GraphicsProbe probe("linux");
+  EXPECT_EQ(probe.Query(), "\x1b[c");
+  std::string keys;
+  probe.Feed("\x1b[?6c", keys);
+  ASSERT_TRUE(probe.Done());
+  EXPECT_EQ(probe.Result(), PictureKind::None);
+  EXPECT_EQ(keys, "");
+}
+
 TEST(GraphicsProbe, HintsNeverOverruleTheAnswers) {
   // kitty's variables inherited into tmux: tmux answers, without kitty.
   GraphicsProbe probe("screen-256color", "tmux", true);

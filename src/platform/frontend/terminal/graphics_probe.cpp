@@ -67,6 +67,7 @@ std::string Lower(std::string_view s) {
 
 struct GraphicsProbe::State {
   bool Skip = false;       // nothing worth asking: no query, no answers
+  bool AskKitty = true;    // send the kitty query before DA1
   bool KittyOk = false;    // the kitty query was answered with OK
   bool Settled = false;    // DA1 arrived (or the time is up)
   PictureKind Kind = PictureKind::None;
@@ -169,13 +170,17 @@ GraphicsProbe::GraphicsProbe(std::string_view term, std::string_view termProgram
   // A kitty hint (TERM=xterm-kitty, KITTY_WINDOW_ID, TERM_PROGRAM) cannot
   // end the probe early: the DA1 answer still on its way must be swallowed,
   // and an inherited hint may be wrong (kitty's variables survive into a
-  // tmux inside it). Only a terminal that answers nothing is skipped.
+  // tmux inside it). The hints only leave out questions that cannot help.
   (void)termProgram;
   (void)kittyWindow;
-  // A dumb terminal would print the questions as text and answer nothing.
   if (term == "dumb") {
+    // A dumb terminal would print the questions as text and answer nothing.
     S_->Skip = true;
     S_->Settled = true;
+  } else if (term == "linux") {
+    // The Linux console has no kitty graphics, and may not skip the APC
+    // string but print it; DA1 alone still tells what it can do.
+    S_->AskKitty = false;
   }
 }
 
@@ -184,10 +189,12 @@ GraphicsProbe::~GraphicsProbe() = default;
 std::string GraphicsProbe::Query() const {
   if (S_->Skip) return {};
   std::string q;
-  q += Esc;
-  q += "_Gi=" + std::to_string(KittyQueryId) + ",s=1,v=1,a=q,t=d,f=24;AAAA";
-  q += Esc;
-  q += '\\';
+  if (S_->AskKitty) {
+    q += Esc;
+    q += "_Gi=" + std::to_string(KittyQueryId) + ",s=1,v=1,a=q,t=d,f=24;AAAA";
+    q += Esc;
+    q += '\\';
+  }
   q += Esc;
   q += "[c";
   return q;

@@ -29,7 +29,8 @@ class GraphicsProbe {
   ~GraphicsProbe();
 
   // The bytes to send to the terminal; empty when there is nothing worth
-  // asking (TERM=dumb), and then Done() is true at once.
+  // asking (TERM=dumb), and then Done() is true at once. On the Linux
+  // console (TERM=linux) only the device attributes are asked.
   std::string Query() const;
   // The longest time to wait for the answers, in milliseconds.
   int TimeoutMs() const;
