@@ -152,8 +152,8 @@ class TerminalFrontend final : public Frontend {
   void Pump(int timeoutMs) {
     pollfd fds[2] = {{Session_->InputFd(), POLLIN, 0}, {Session_->SignalFd(), POLLIN, 0}};
     int r = ::poll(fds, 2, timeoutMs);
-    if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[0].revents & POLLIN))
-      throw FrontendQuit{kHangupExit};
+    // A hung-up terminal stays readable (at end of file) for ever: the end.
+    if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) throw FrontendQuit{kHangupExit};
     int64_t now = NowMs();
     if (r > 0 && (fds[0].revents & POLLIN)) {
       std::string bytes;
