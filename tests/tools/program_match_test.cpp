@@ -19,7 +19,9 @@ namespace {
 constexpr uint8_t ScanF1 = 59;  // F1 + n - 1 chooses menu item n
 constexpr uint8_t ScanF2 = 60;
 constexpr uint8_t ScanF3 = 61;
+constexpr uint8_t ScanF5 = 63;
 constexpr uint8_t ScanF6 = 64;
+constexpr uint8_t ScanF7 = 65;
 constexpr uint8_t ScanF8 = 66;
 
 // The program over a scripted front-end, drive C on a folder of its own.
@@ -56,19 +58,33 @@ std::vector<std::string> LinesButTheComment(const std::string& text) {
 }
 
 TEST(ProgramMatch, PsIsWhatCommandThreeWrites) {
-  for (const char* name : {"W05LETTR", "W08PYRAM"}) {
-    SCOPED_TRACE(name);
+  struct Case {
+    const char* Name;
+    std::vector<uint8_t> Scans;  // menu commands before command 3
+    std::vector<std::string> Options;
+  };
+  const Case cases[] = {{"W05LETTR", {}, {}},
+                        {"W08PYRAM", {}, {}},
+                        {"W08PYRAM", {ScanF5, ScanF7}, {"--invert", "--density", "130"}}};
+  for (const Case& c : cases) {
+    const std::string name = c.Name;
+    SCOPED_TRACE(testing::Message() << name << " " << c.Options.size());
     TempFolder drive;
-    CopyFixture(std::string(name) + ".RLE", drive / (std::string(name) + ".RLE"));
+    CopyFixture(name + ".RLE", drive / (name + ".RLE"));
     ProgramRun run(drive.Path.string());
-    // Drive C, command 3, the only file, the "done" prompt, then exit.
-    run.Fe.Key('c').Extended(ScanF3).Key(13).Key(13).Extended(ScanF8).Key('y');
+    // Drive C, the settings, command 3, the only file, the "done" prompt,
+    // then exit.
+    run.Fe.Key('c');
+    for (uint8_t scan : c.Scans) run.Fe.Extended(scan);
+    run.Fe.Extended(ScanF3).Key(13).Key(13).Extended(ScanF8).Key('y');
     EXPECT_FALSE(run.RunUntilWaiting());
-    const std::string program = ReadText(drive / (std::string(name) + ".ps"));
+    const std::string program = ReadText(drive / (name + ".ps"));
     ASSERT_FALSE(program.empty());
 
     TempFolder out;
-    const CliResult r = Rlekit({"ps", Fixture(std::string(name) + ".RLE"), "-o", out / "tool.ps"});
+    std::vector<std::string> args = {"ps", Fixture(name + ".RLE"), "-o", out / "tool.ps"};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    const CliResult r = Rlekit(args);
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(LinesButTheComment(ReadText(out / "tool.ps")), LinesButTheComment(program));
   }
@@ -78,10 +94,16 @@ TEST(ProgramMatch, PngIsTheScreenAtTheEndOfTheView) {
   struct Case {
     const char* View;
     std::vector<uint8_t> Scans;  // menu commands before the view
+    std::vector<std::string> Options;
   };
-  const Case cases[] = {{"whiteblack", {ScanF2}}, {"redgreen", {ScanF1}}, {"redblue", {ScanF6, ScanF1}}};
+  // Commands 5 (inverted depth) and 7 (density 125 to 130) are the options.
+  const Case cases[] = {{"whiteblack", {ScanF2}, {}},
+                        {"redgreen", {ScanF1}, {}},
+                        {"redblue", {ScanF6, ScanF1}, {}},
+                        {"whiteblack", {ScanF5, ScanF7, ScanF2}, {"--invert", "--density", "130"}},
+                        {"redgreen", {ScanF7, ScanF7, ScanF1}, {"--density", "135"}}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.View);
+    SCOPED_TRACE(testing::Message() << c.View << " " << c.Options.size());
     TempFolder drive;
     CopyFixture("W01SPHER.RLE", drive / "W01SPHER.RLE");
     ProgramRun run(drive.Path.string());
@@ -93,7 +115,9 @@ TEST(ProgramMatch, PngIsTheScreenAtTheEndOfTheView) {
     const auto& screen = run.M->Gfx.Pixels();
 
     TempFolder out;
-    const CliResult r = Rlekit({"png", drive / "W01SPHER.RLE", "--view", c.View, "-o", out / "v.png"});
+    std::vector<std::string> args = {"png", drive / "W01SPHER.RLE", "--view", c.View, "-o", out / "v.png"};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    const CliResult r = Rlekit(args);
     ASSERT_EQ(r.Status, 0) << r.Err;
     int w = 0, h = 0;
     std::vector<uint8_t> png;
