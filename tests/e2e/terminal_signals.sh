@@ -54,6 +54,12 @@ expect_restored() {  # exit code wanted
   return 0
 }
 
+# 0. Not a terminal: a clear reason, exit code 1, nothing else.
+msg=$(PARALLAXOR_FRONTEND=terminal "$bin" </dev/null 2>&1 >/dev/null)
+code=$?
+[ "$code" = 1 ] || fail "without a terminal: exit code $code, want 1"
+case $msg in *"must be a terminal"*) ;; *) fail "without a terminal: \"$msg\"" ;; esac
+
 # 1. "c" typed at once, while the graphics probe still waits for answers.
 start ""
 T send-keys -t e2e c
