@@ -19,8 +19,10 @@ namespace {
 // bottom-right cell never scrolls.
 constexpr std::string_view kEnter =
     "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?1000h\x1b[?1003h\x1b[?1006h\x1b[0m\x1b[2J\x1b[H";
+// The leading CAN ends any sequence a signal may have cut off half-way (a
+// colour, a picture), so the terminal reads the rest as meant.
 constexpr std::string_view kLeave =
-    "\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+    "\x18\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS,
                                  SIGFPE,  SIGABRT, SIGILL, SIGTRAP};
