@@ -146,6 +146,12 @@ void ExpectRoundTrip(const DepthGrid& g, int h, const EncodeResult& r) {
   EXPECT_TRUE(d.Checksum.Valid());
   EXPECT_EQ(d.HandOvers, 512);
   EXPECT_EQ(d.LoneHandOvers, 0);
+  // With H of 4 or more a run from a ring slot this file never wrote could
+  // fill a line after another picture; only a picture too small to avoid it
+  // may leave it so, and says so.
+  if (h >= 4 && r.Adjustment.find("too few tokens") == std::string::npos) {
+    EXPECT_FALSE(d.LoneReadsEarlierFile);
+  }
   EXPECT_EQ(d.Tokens(), r.LiteralTokens + r.ReferenceTokens);
   ASSERT_EQ(d.Lines.size(), static_cast<std::size_t>(g.Height));
   for (int y = 0; y < g.Height; ++y)
