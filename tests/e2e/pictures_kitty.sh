@@ -34,20 +34,20 @@ display=$(head -n1 "$work/displayfd")
 [ -n "$display" ] || { echo "SKIP: Xvfb did not start"; cat "$work/xvfb.log"; exit 77; }
 export DISPLAY=:$display
 
-# The pointer rests inside the window from the start, so keys from xdotool
-# reach it and no mouse motion is reported later.
-xdotool mousemove 700 500
 
 # Can kitty start here at all? (It needs OpenGL; Xvfb offers it only in
 # software, and not everywhere.)
 kitty --config NONE sh -c "echo up > '$work/kitty-up'" >"$work/kitty.log" 2>&1 &
-pids+=($!)
+probe=$!
+pids+=($probe)
 for _ in $(seq 100); do [ -s "$work/kitty-up" ] && break; sleep 0.1; done
 if [ ! -s "$work/kitty-up" ]; then
   echo "SKIP: kitty cannot start under Xvfb here:"
   tail -n 5 "$work/kitty.log"
   exit 77
 fi
+# That window closes by itself; wait, so that only the real one is found.
+for _ in $(seq 100); do kill -0 "$probe" 2>/dev/null || break; sleep 0.1; done
 
 # No window manager: the window sits at 0,0; no padding, and the cell grid
 # at the top left instead of centred. 720 x 540 pixels hold the picture.
@@ -69,6 +69,17 @@ frame_up() {
   convert "$work/shot.png" -crop 640x1+0+12 +repage -format '%[fx:minima.r*255]' info: 2>/dev/null |
     grep -qx '255'
 }
+
+# Keys from xdotool go to the window with the input focus; without a
+# window manager that has to be set by hand.
+win=
+for _ in $(seq 100); do
+  win=$(xdotool search --class kitty 2>/dev/null | tail -n1)
+  [ -n "$win" ] && break
+  sleep 0.2
+done
+[ -n "$win" ] || { echo "FAIL: no kitty window"; exit 1; }
+xdotool windowfocus "$win" 2>/dev/null
 
 # Wait for the text screen (the terminal's background gives way).
 up=

@@ -33,9 +33,6 @@ display=$(head -n1 "$work/displayfd")
 [ -n "$display" ] || { echo "SKIP: Xvfb did not start"; cat "$work/xvfb.log"; exit 77; }
 export DISPLAY=:$display
 
-# The pointer rests inside the window from the start, so keys from xdotool
-# reach it and no mouse motion is reported later.
-xdotool mousemove 700 500
 
 # No window manager: the window sits at 0,0; no border, no inner margin.
 # 120 x 40 cells of the default 6 x 13 font = 720 x 520 pixels, enough for
@@ -57,6 +54,17 @@ frame_up() {
   convert "$work/shot.png" -crop 640x1+0+12 +repage -format '%[fx:minima.r*255]' info: 2>/dev/null |
     grep -qx '255'
 }
+
+# Keys from xdotool go to the window with the input focus; without a
+# window manager that has to be set by hand.
+win=
+for _ in $(seq 100); do
+  win=$(xdotool search --class xterm 2>/dev/null | tail -n1)
+  [ -n "$win" ] && break
+  sleep 0.2
+done
+[ -n "$win" ] || { echo "FAIL: no xterm window"; exit 1; }
+xdotool windowfocus "$win" 2>/dev/null
 
 # Wait for the text screen (the terminal's background gives way).
 up=
