@@ -161,7 +161,8 @@ Parsed ParseOptions(const std::string& command, const std::vector<std::string>& 
 }
 
 int ParseInt(const std::string& option, const std::string& text) {
-  if (text.empty() || text.size() > 6 || !std::all_of(text.begin(), text.end(), ::isdigit))
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (text.empty() || text.size() > 6 || !std::all_of(text.begin(), text.end(), digit))
     throw UsageError{"option '" + option + "' needs a whole number, not '" + text + "'"};
   return std::stoi(text);
 }
