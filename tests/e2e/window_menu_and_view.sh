@@ -68,4 +68,5 @@ wait "$app"
 code=$?
 app=
 [ "$code" -eq 0 ] || fail "exit code $code"
+[ -n "${PX_KEEP_SHOTS:-}" ] && cp "$work"/*.png "$PX_KEEP_SHOTS"/
 echo "window end-to-end: ok"
