@@ -19,8 +19,9 @@ packages=(
   # end-to-end tests: a terminal multiplexer, an X server, a sixel-capable
   # xterm, a key sender, screenshots, and Ghostscript for the PostScript
   tmux xvfb xterm xdotool x11-apps imagemagick ghostscript python3
-  # a terminal with kitty's graphics protocol, for the kitty picture test
-  kitty
+  # a terminal with kitty's graphics protocol, for the kitty picture test,
+  # and the software OpenGL it needs under Xvfb
+  kitty libgl1 libgl1-mesa-dri
   # fuzzing and sanitizers
   clang libclang-rt-14-dev valgrind
 )
