@@ -10,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -94,6 +96,9 @@ class WindowFrontend : public Frontend {
   }
 
   ~WindowFrontend() override {
+    if (std::getenv("PARALLAXOR_WINDOW_STATS") && GraphicsFrames_ > 0)
+      std::fprintf(stderr, "window: %llu graphics frames, %.2f ms each on average\n",
+                   static_cast<unsigned long long>(GraphicsFrames_), GraphicsFrameUs_ / 1000.0 / GraphicsFrames_);
     if (Audio_) SDL_CloseAudioDevice(Audio_);
     if (TextTexture_) SDL_DestroyTexture(TextTexture_);
     if (GraphicsTexture_) SDL_DestroyTexture(GraphicsTexture_);
@@ -106,11 +111,11 @@ class WindowFrontend : public Frontend {
     SDL_Event e;
     while (SDL_PollEvent(&e)) Handle(m, e);
     uint64_t now = NowMs();
-    if (now - LastFrameMs_ >= MinFrameMs) Present(m, false);
+    if (now - LastFrameMs_ >= MinFrameMs) Present(m);
   }
 
   void WaitForInput(Machine& m) override {
-    Present(m, false);
+    Present(m);
     bool blink = !m.Gfx.Active() && ScreenHasBlink(m.Screen);
     int timeout = blink ? BlinkPhaseMs / 2 : 1000;
     SDL_Event e;
@@ -118,17 +123,17 @@ class WindowFrontend : public Frontend {
       Handle(m, e);
       while (SDL_PollEvent(&e)) Handle(m, e);
     }
-    Present(m, false);
+    Present(m);
   }
 
   void Pause(Machine& m, int ms) override {
-    Present(m, false);
+    Present(m);
     uint64_t end = NowMs() + static_cast<uint64_t>(ms);
     for (uint64_t now = NowMs(); now < end; now = NowMs()) {
       SDL_Event e;
       int left = static_cast<int>(end - now);
       if (SDL_WaitEventTimeout(&e, left < 50 ? left : 50)) Handle(m, e);
-      Present(m, false);
+      Present(m);
     }
   }
 
@@ -217,7 +222,7 @@ class WindowFrontend : public Frontend {
   }
 
   // Draws what the devices hold when it changed since the last frame.
-  void Present(Machine& m, bool) {
+  void Present(Machine& m) {
     bool graphics = m.Gfx.Active();
     bool blinkVisible = (NowMs() / BlinkPhaseMs) % 2 == 0;
     bool changed = Force_ || graphics != ShownGraphics_ ||
@@ -225,6 +230,7 @@ class WindowFrontend : public Frontend {
                              : m.Screen.Generation() != ShownText_ ||
                                    (blinkVisible != ShownBlink_ && ScreenHasBlink(m.Screen)));
     if (!changed) return;
+    auto started = std::chrono::steady_clock::now();
     void* pixels = nullptr;
     int pitch = 0;
     SDL_SetRenderDrawColor(Renderer_, 0, 0, 0, 255);
@@ -254,6 +260,11 @@ class WindowFrontend : public Frontend {
       ShownBlink_ = blinkVisible;
     }
     SDL_RenderPresent(Renderer_);
+    if (graphics) {
+      ++GraphicsFrames_;
+      GraphicsFrameUs_ += static_cast<double>(
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
+    }
     ShownGraphics_ = graphics;
     Force_ = false;
     LastFrameMs_ = NowMs();
@@ -276,6 +287,9 @@ class WindowFrontend : public Frontend {
   uint64_t LastFrameMs_ = 0;
   float AccX_ = 0;
   float AccY_ = 0;
+  // Frame times of the graphics screen, printed on request at the end.
+  uint64_t GraphicsFrames_ = 0;
+  double GraphicsFrameUs_ = 0;
 };
 
 }  // namespace
