@@ -1,6 +1,9 @@
 #include "rlekit/cli.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -241,9 +244,23 @@ void RequireValid(const std::string& path, const DecodedRle& d) {
 
 void RequireDone(const std::string& path, const RunOutcome& o) {
   if (o.Ok()) return;
-  if (o.What == RunOutcome::Kind::Invalid)
-    throw Failure{ExitInvalid, "'" + path + "' is not a valid .RLE picture: " + o.Message};
+  if (o.What == RunOutcome::Kind::Invalid) {
+    // The program only says "checksum" or "format"; the tool's decoder can
+    // tell what is wrong.
+    std::string why = Reasons(LoadRle(path));
+    if (why.empty()) why = o.Message;
+    throw Failure{ExitInvalid, "'" + path + "' is not a valid .RLE picture: " + why};
+  }
   throw Failure{ExitError, o.Message};
+}
+
+// Fails with status 2 unless the file can be opened for reading.
+void RequireReadable(const std::string& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) throw Failure{ExitError, "cannot read '" + path + "': it is a directory"};
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) throw Failure{ExitError, "cannot read '" + path + "': " + std::strerror(errno)};
+  std::fclose(f);
 }
 
 // --- encode --------------------------------------------------------------------
@@ -405,8 +422,8 @@ int PostScript(const Parsed& p, std::ostream& out) {
   NeedPositional("ps", p, 1);
   const std::string path = p.Positional[0];
   const PictureSettings settings = ParseSettings(p);
-  const DecodedRle d = LoadRle(path);
-  RequireValid(path, d);
+  // The page is what the program prints: its own checks decide.
+  RequireReadable(path);
   const std::string target = OptionalOutput(p, [&] { return DefaultPostScriptPath(path); });
   RefuseOverwritingInput(path, target);
   RequireDone(path, ProgramPostScript(path, settings, target));
@@ -430,8 +447,7 @@ int Png(const Parsed& p, std::ostream& out) {
   else
     throw UsageError{"unknown view '" + viewName + "': use whiteblack, redgreen or redblue"};
   const PictureSettings settings = ParseSettings(p);
-  const DecodedRle d = LoadRle(path);
-  RequireValid(path, d);
+  RequireReadable(path);
   const fs::path source(path);
   const std::string target = OptionalOutput(
       p, [&] { return (source.parent_path() / (source.stem().string() + "." + viewName + ".png")).string(); });
