@@ -75,8 +75,9 @@ struct GraphicsProbe::State {
 
   // Takes one byte while the probe is still waiting.
   void Take(char b, std::string& passthrough);
-  // The held bytes turned out not to be an answer: all but the last go out
-  // as they came, the last one is looked at afresh (it may start an answer).
+  // The held bytes turned out not to be an answer: they go out as they
+  // came, except the last retake ones, which are looked at afresh (they may
+  // start an answer).
   void Reject(std::string& passthrough, size_t retake = 1);
   void AnswerComplete(std::string& passthrough);
 };
