@@ -100,6 +100,25 @@ TEST(GraphicsProbe, KeysTypedDuringTheProbeStayKeys) {
   }
 }
 
+TEST(GraphicsProbe, AnySplitOfTheReadsGivesTheSameOutcome) {
+  // Keys around and between both answers; cut into two reads at every
+  // position, and fed byte by byte.
+  const std::string stream = "k" + KittyOk + "\x1b[<0;3;4M" + KittyDa;
+  const std::string keys = "k\x1b[<0;3;4M";
+  for (size_t cut = 0; cut <= stream.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    Outcome o = Probe({stream.substr(0, cut), stream.substr(cut)});
+    EXPECT_EQ(o.Kind, PictureKind::Kitty);
+    EXPECT_TRUE(o.DoneBeforeFinish);
+    EXPECT_EQ(o.Passthrough, keys);
+  }
+  std::vector<std::string> bytes;
+  for (char c : stream) bytes.emplace_back(1, c);
+  Outcome o = Probe(bytes);
+  EXPECT_EQ(o.Kind, PictureKind::Kitty);
+  EXPECT_EQ(o.Passthrough, keys);
+}
+
 TEST(GraphicsProbe, HeldBytesComeBackOnFinishNotBefore) {
   GraphicsProbe probe;
   std::string keys;
