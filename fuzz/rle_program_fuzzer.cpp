@@ -99,15 +99,30 @@ void CheckOnlyExpectedFiles(const std::string& dir) {
 }
 
 // The pixels of the screen outside the picture area and above the footer:
-// the title line and the frame.
+// the title line and the frame. The framebuffer is read directly, not through
+// the viewport-relative GetPixel.
+bool InFrame(const px::Viewport& v, int x, int y) { return y <= v.Bottom && (y < v.Top || x < v.Left || x > v.Right); }
+
 std::string FramePixels(px::Program& p) {
   px::PictureViewport(p);
   const px::Viewport v = p.M.Gfx.GetViewport();
   std::string out;
   for (int y = 0; y <= v.Bottom; ++y)
     for (int x = 0; x < px::Graphics::Width; ++x)
-      if (y < v.Top || x < v.Left || x > v.Right) out.push_back(static_cast<char>(p.M.Gfx.GetPixel(x, y)));
+      if (InFrame(v, x, y)) out.push_back(static_cast<char>(p.M.Gfx.Pixels()[static_cast<std::size_t>(y) * px::Graphics::Width + x]));
   return out;
+}
+
+void CheckFrameKept(px::Program& p, const std::string& before) {
+  const std::string after = FramePixels(p);
+  if (after == before) return;
+  const px::Viewport v = p.M.Gfx.GetViewport();
+  std::size_t i = 0;
+  for (int y = 0; y <= v.Bottom; ++y)
+    for (int x = 0; x < px::Graphics::Width; ++x)
+      if (InFrame(v, x, y) && before[i] != after[i++])
+        px::fuzz::Violated("decoding drew outside the picture area, first at x " + std::to_string(x) + ", y " +
+                           std::to_string(y));
 }
 
 void RunView(Rig& r) {
@@ -122,7 +137,7 @@ void RunView(Rig& r) {
   px::ValidateFile(p);
   if (p.App.FileValid) {
     px::ReadStereogramFile(p);
-    Require(FramePixels(p) == frame, "decoding drew outside the picture area");
+    CheckFrameKept(p, frame);
     px::PressAnyKeyGraphic(p, p.Reader.DecodeFailed ? std::string_view(p.App.MessageText) : std::string_view());
   } else {
     px::PressAnyKeyGraphic(p, p.App.MessageText);
