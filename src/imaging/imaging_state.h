@@ -60,6 +60,9 @@ struct PrintState {
   // Data rows actually written to the file: at most the 1024 the page
   // declares, whatever the number of hand-overs.
   int16_t RowsWritten = 0;
+  // Whether the "Creating File" line is on the screen as written, unchanged
+  // since: nothing but the progress text writes there during the run.
+  bool CreatingShown = false;
 };
 
 }  // namespace px

@@ -94,6 +94,7 @@ void ShowProgress(Program& p) {
   const double percent = static_cast<double>(p.Print.PrintRows) / PrintDataRows * 100.0;
   p.App.MessageText = JoinText({RealToText(percent, 0), "% "});
   p.Win.PutText(ProgressColumn, ProgressRow, ProgressFore, ProgressBack, p.App.MessageText);
+  p.Print.CreatingShown = false;
 }
 
 }  // namespace
@@ -131,20 +132,27 @@ void EmitPrintRow(Program& p) {
   // The page holds 1024 data rows; rows past them are still built, so the
   // random draws stay those of every hand-over, but not written.
   const bool write = ps.Out && ps.RowsWritten < PrintDataRows;
-  int sample = 0;
-  int pos = 0;
   FillRandomStrip(p, 0);
-  for (int digit = 0; digit < DigitsPerRow; ++digit) {
-    int acc = 0;
-    for (int bit = 3; bit >= 0; --bit) {
-      if (s.DotPos <= LastDot) CopyDot(p, line[sample]);
-      acc += s.DotRow[pos] << bit;
-      if (bit % 2 == 0) ++sample;
-      ++pos;
-    }
-    if (write) ps.Out->WriteChar(UpperDigits[acc & 15]);
+  // The dots of the row: CopyDot for dot StripWidth + k, governed by sample
+  // k div 2, up to position 1280. Every position is written once and only
+  // from a position to its left, so copying the whole row first and then
+  // packing it gives the digits that copying dot by dot while packing gives.
+  uint8_t* dots = s.DotRow.data();
+  const int width = s.StripWidth;
+  int dotPos = s.DotPos;
+  for (int k = 0; dotPos <= LastDot && k < DotsPerRow; ++k, ++dotPos) {
+    const int from = dotPos - (width - line[k / 2]);
+    if (from >= 0) dots[dotPos] = dots[from];
   }
+  char digits[DigitsPerRow];
+  for (int digit = 0; digit < DigitsPerRow; ++digit) {
+    const uint8_t* d = dots + digit * 4;
+    const int acc = (d[0] << 3) + (d[1] << 2) + (d[2] << 1) + d[3];
+    digits[digit] = UpperDigits[acc & 15];
+  }
+  s.DotPos = static_cast<int16_t>(dotPos);
   if (write) {
+    ps.Out->Write(std::string_view(digits, DigitsPerRow));
     ps.Out->EndLine();
     ++ps.RowsWritten;
   }

@@ -1,5 +1,7 @@
 #include "imaging/rle_reader.h"
 
+#include <algorithm>
+
 #include "app/prompts.h"
 #include "app/viewer_frame.h"
 #include "imaging/postscript_writer.h"
@@ -207,17 +209,27 @@ uint16_t RefillBlock(Program& p) {
 
 void ExpandRun(Program& p, uint8_t depth, uint8_t count) {
   ReaderState& r = p.Reader;
-  if (Printing(p)) p.Win.PutTextCentred(MessageRow, CreatingFore, CreatingBack, CreatingText);
+  // The line is written again on every run; when nothing has touched the
+  // screen since the last time, the cells already hold it.
+  if (Printing(p) && !p.Print.CreatingShown) {
+    p.Win.PutTextCentred(MessageRow, CreatingFore, CreatingBack, CreatingText);
+    p.Print.CreatingShown = true;
+  }
   const uint8_t sample = p.App.InvertDepth ? static_cast<uint8_t>(63 - depth) : depth;
-  for (int n = 0; n <= count; ++n) {
-    for (int h = 0; h < r.HRepeat; ++h) {
-      // The header check keeps HRepeat a divisor of 512; this guard only
-      // keeps the line inside its buffer whatever happens.
-      if (r.LineIndex >= LineLength) break;
-      r.DepthLine[r.LineIndex++] = sample;
-    }
-    if (r.LineIndex >= LineLength) {
+  // (count + 1) x HRepeat entries. The header check keeps HRepeat a divisor
+  // of 512, so the line's end always falls between two groups of HRepeat
+  // entries, and the run can be written in stretches up to each line end.
+  int remaining = (count + 1) * r.HRepeat;
+  int index = r.LineIndex;
+  while (remaining > 0) {
+    const int n = std::min(remaining, LineLength - index);
+    std::fill_n(r.DepthLine.begin() + index, n, sample);
+    index += n;
+    remaining -= n;
+    if (index >= LineLength) {
+      r.LineIndex = static_cast<uint16_t>(index);
       for (int v = 0; v < r.VRepeat; ++v) HandOver(p);
+      index = 0;
       r.LineIndex = 0;
       if (Printing(p) && p.Print.Out && p.Print.Out->Failed()) {
         Fail(p, WriteErrorText);
@@ -225,6 +237,7 @@ void ExpandRun(Program& p, uint8_t depth, uint8_t count) {
       }
     }
   }
+  r.LineIndex = static_cast<uint16_t>(index);
 }
 
 void ReadStereogramFile(Program& p) {
@@ -240,6 +253,7 @@ void ReadStereogramFile(Program& p) {
   p.Render.ScreenRow = 0;
   p.Print.PrintRows = 0;
   p.Print.RowsWritten = 0;
+  p.Print.CreatingShown = false;
   p.Synth.StripWidth = (1279 + 1) / 10;
   r.LineIndex = 0;
 

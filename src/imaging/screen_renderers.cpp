@@ -30,10 +30,20 @@ void RenderWhiteBlack(Program& p) {
   // earlier. The row holds 1281 dots, far more than any screen is wide.
   const int columns = std::min<int>(p.App.ScreenMaxX - 1, static_cast<int>(s.DotRow.size()));
   const int16_t row = p.Render.ScreenRow;
+  // CopyDot for each sample, with the row and the position in locals.
+  uint8_t* dots = s.DotRow.data();
+  int dotPos = s.DotPos;
+  const int width = s.StripWidth;
+  Graphics& g = p.M.Gfx;
   for (int x = 0; x < columns; ++x) {
-    if (x < SamplesPerLine) CopyDot(p, static_cast<int16_t>(line[x] / 2));
-    p.M.Gfx.PutPixel(x, row, static_cast<uint8_t>(s.DotRow[x] * White));
+    if (x < SamplesPerLine) {
+      const int from = dotPos - (width - line[x] / 2);
+      if (from >= 0 && dotPos < static_cast<int>(s.DotRow.size())) dots[dotPos] = dots[from];
+      ++dotPos;
+    }
+    g.PutPixel(x, row, static_cast<uint8_t>(dots[x] * White));
   }
+  s.DotPos = static_cast<int16_t>(dotPos);
   ++p.Render.ScreenRow;
 }
 
@@ -44,12 +54,14 @@ void RenderAnaglyph(Program& p) {
   FillRandomStrip(p, p.App.ScreenMaxX);
   const uint8_t* colours = p.App.RedGreen ? RedGreenColours : RedBlueColours;
   const int16_t row = p.Render.ScreenRow;
+  uint8_t* dots = s.DotRow.data();
+  Graphics& g = p.M.Gfx;
   for (int i = 0; i < AnaglyphColumns; ++i) {
     // Entries right of i are still the random field; for a shift of 0 the
     // test sees the entry's own dot.
     const int shift = line[i] / 2;
-    if (s.DotRow[i + shift] == 1) s.DotRow[i] |= 2;
-    p.M.Gfx.PutPixel(AnaglyphLeft + i, row, colours[s.DotRow[i] & 3]);
+    if (dots[i + shift] == 1) dots[i] |= 2;
+    g.PutPixel(AnaglyphLeft + i, row, colours[dots[i] & 3]);
   }
   ++p.Render.ScreenRow;
 }
