@@ -9,7 +9,7 @@
 # Usage: scripts/measure-terminal.sh [build folder]   (default: build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$here/build}
+build=$(cd "${1:-$here/build}" && pwd)
 bin=$build/src/parallaxor
 [ -x "$bin" ] || { echo "no program at $bin; build it first" >&2; exit 1; }
 
