@@ -49,7 +49,7 @@ void Put32(std::string& s, uint32_t v) {
   Put16(s, v >> 16);
 }
 
-// PSF1 holds 256 or 512 glyphs: the spec is padded with blank, unlisted ones.
+// PSF1 holds 256 or 512 glyphs: the font is padded with blank, unlisted ones.
 std::string Psf1(FontSpec f) {
   while (f.Glyphs.size() < 256 || (f.Glyphs.size() > 256 && f.Glyphs.size() < 512)) f.Add(Glyph(f.Height, 0), {});
   std::string s{'\x36', '\x04', static_cast<char>(f.Glyphs.size() == 512 ? 3 : 2), static_cast<char>(f.Height)};

@@ -121,7 +121,7 @@ std::string Canonical(const std::string& name) {
   return name;
 }
 
-Parsed ParseOptions(const std::string& command, const std::vector<std::string>& args, const OptionSpec& spec) {
+Parsed ParseOptions(const std::string& command, const std::vector<std::string>& args, const OptionSpec& allowed) {
   Parsed p;
   bool onlyPositional = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -147,14 +147,14 @@ Parsed ParseOptions(const std::string& command, const std::vector<std::string>& 
       p.Help = true;
       continue;
     }
-    if (spec.WithValue.count(name)) {
+    if (allowed.WithValue.count(name)) {
       if (!hasValue) {
         if (i + 1 >= args.size()) throw UsageError{"option '" + name + "' needs a value"};
         value = args[++i];
       }
       if (p.Values.count(name)) throw UsageError{"option '" + name + "' given twice"};
       p.Values[name] = value;
-    } else if (spec.Flags.count(name) && !hasValue) {
+    } else if (allowed.Flags.count(name) && !hasValue) {
       p.Flags.insert(name);
     } else {
       throw UsageError{"unknown option '" + a + "' for '" + command + "' (see 'rlekit " + command + " --help')"};
@@ -462,7 +462,7 @@ int Png(const Parsed& p, std::ostream& out) {
   return ExitOk;
 }
 
-const std::map<std::string, OptionSpec> Specs = {
+const std::map<std::string, OptionSpec> CommandOptions = {
     {"encode", {{"--output", "--title", "--hrepeat", "--vrepeat"}, {}}},
     {"check", {{}, {}}},
     {"info", {{}, {}}},
@@ -487,13 +487,13 @@ int RunRlekit(const std::vector<std::string>& args, std::ostream& out, std::ostr
     out << "rlekit (Parallaxor) " << PX_RLEKIT_VERSION << "\n";
     return ExitOk;
   }
-  const auto spec = Specs.find(command);
-  if (spec == Specs.end()) {
+  const auto known = CommandOptions.find(command);
+  if (known == CommandOptions.end()) {
     err << "rlekit: unknown command '" << command << "' (see 'rlekit --help')\n";
     return ExitError;
   }
   try {
-    const Parsed p = ParseOptions(command, std::vector<std::string>(args.begin() + 1, args.end()), spec->second);
+    const Parsed p = ParseOptions(command, std::vector<std::string>(args.begin() + 1, args.end()), known->second);
     if (p.Help) {
       out << CommandHelp.at(command);
       return ExitOk;
