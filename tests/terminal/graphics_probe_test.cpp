@@ -145,14 +145,20 @@ TEST(GraphicsProbe, ADumbTerminalIsNotAsked) {
   EXPECT_EQ(probe.Result(), PictureKind::None);
 }
 
-TEST(GraphicsProbe, TheLinuxConsoleIsAskedOnlyForItsAttributes) {
-  GraphicsProbe probe("linux");
-  EXPECT_EQ(probe.Query(), "\x1b[c");
-  std::string keys;
-  probe.Feed("\x1b[?6c", keys);
-  ASSERT_TRUE(probe.Done());
-  EXPECT_EQ(probe.Result(), PictureKind::None);
-  EXPECT_EQ(keys, "");
+TEST(GraphicsProbe, TheLinuxConsoleAndGnuScreenAreAskedOnlyForAttributes) {
+  // Both would show the kitty query as text; neither passes kitty pictures.
+  for (const char* term : {"linux", "screen", "screen.xterm-256color"}) {
+    SCOPED_TRACE(term);
+    GraphicsProbe probe(term);
+    EXPECT_EQ(probe.Query(), "\x1b[c");
+    std::string keys;
+    probe.Feed("\x1b[?6c", keys);
+    ASSERT_TRUE(probe.Done());
+    EXPECT_EQ(probe.Result(), PictureKind::None);
+    EXPECT_EQ(keys, "");
+  }
+  // tmux also says TERM=screen, but names itself; it gets the whole probe.
+  EXPECT_EQ(GraphicsProbe("screen-256color", "tmux").Query(), GraphicsProbe().Query());
 }
 
 TEST(GraphicsProbe, HintsNeverOverruleTheAnswers) {

@@ -172,7 +172,6 @@ GraphicsProbe::GraphicsProbe(std::string_view term, std::string_view termProgram
   // end the probe early: the DA1 answer still on its way must be swallowed,
   // and an inherited hint may be wrong (kitty's variables survive into a
   // tmux inside it). The hints only leave out questions that cannot help.
-  (void)termProgram;
   (void)kittyWindow;
   if (term == "dumb") {
     // A dumb terminal would print the questions as text and answer nothing.
@@ -181,6 +180,11 @@ GraphicsProbe::GraphicsProbe(std::string_view term, std::string_view termProgram
   } else if (term == "linux") {
     // The Linux console has no kitty graphics, and may not skip the APC
     // string but print it; DA1 alone still tells what it can do.
+    S_->AskKitty = false;
+  } else if (term.starts_with("screen") && termProgram != "tmux") {
+    // GNU screen takes an APC string as its hardstatus text and would show
+    // the query there; it passes no kitty pictures through anyway. (tmux
+    // also uses TERM=screen*, but names itself in TERM_PROGRAM.)
     S_->AskKitty = false;
   }
 }

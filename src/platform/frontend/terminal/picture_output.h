@@ -30,7 +30,8 @@ class GraphicsProbe {
 
   // The bytes to send to the terminal; empty when there is nothing worth
   // asking (TERM=dumb), and then Done() is true at once. On the Linux
-  // console (TERM=linux) only the device attributes are asked.
+  // console (TERM=linux) and in GNU screen (TERM=screen*, TERM_PROGRAM not
+  // tmux) only the device attributes are asked.
   std::string Query() const;
   // The longest time to wait for the answers, in milliseconds.
   int TimeoutMs() const;
