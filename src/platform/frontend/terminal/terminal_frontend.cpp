@@ -272,7 +272,7 @@ class TerminalFrontend final : public Frontend {
     int cellHeight = std::max(h / rows, 1);
     int row = std::min(rows, (Graphics::Height + cellHeight - 1) / cellHeight + 1);
     std::string text = "Picture needs 640x480 pixels (have " + std::to_string(w) + "x" +
-                       std::to_string(h) + "): enlarge window or reduce font size";
+                       std::to_string(h) + "): enlarge window or change font size";
     return "\x1b[" + std::to_string(row) + "H\x1b[0;7m" + Cut(text, Size_.Cols) + "\x1b[0m";
   }
 
