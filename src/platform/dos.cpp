@@ -68,6 +68,10 @@ uint32_t PackDosTime(int64_t mtime) {
   return date << 16 | time;
 }
 
+// A directory text such as C:\PICS must leave room for the closing "\"
+// that callers append, within the 255 characters of a text.
+constexpr std::size_t MaxDirText = MaxTextLength - 1;
+
 }  // namespace
 
 struct DosSearch::State {
@@ -227,7 +231,7 @@ Dos::Dos(DosConfig config, std::shared_ptr<HostFs> fs) : I_(std::make_unique<Imp
     if (slash == std::string::npos) break;
     pos = slash + 1;
   }
-  if (Impl::DosText(3, comps).size() > MaxTextLength) return;
+  if (Impl::DosText(3, comps).size() > MaxDirText) return;
   I_->Cur[2] = std::move(comps);
 }
 
@@ -249,7 +253,7 @@ std::string Dos::HostPath(const Text& path) {
 int Dos::ChangeDir(const Text& path) {
   Impl::Where w;
   if (!I_->Resolve(path, false, w) || !w.LastIsDir) return DosPathNotFound;
-  if (Impl::DosText(w.Drive, w.Comps).size() > MaxTextLength) return DosPathNotFound;
+  if (Impl::DosText(w.Drive, w.Comps).size() > MaxDirText) return DosPathNotFound;
   if (!I_->Fs->CanEnter(I_->HostDirOf(w.Drive, w.Comps))) return DosPathNotFound;
   I_->Cur[w.Drive - 1] = std::move(w.Comps);
   I_->Drive = w.Drive;

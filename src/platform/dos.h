@@ -96,7 +96,9 @@ class Dos {
   // the root as "C:\". A drive without a known directory gives its root.
   Text CurrentDir(uint8_t drive);
   // Changes directory; a drive letter in the path makes that drive current.
-  // 0 on success.
+  // 0 on success. Fails for a missing or unreadable directory, and for one
+  // whose text would be longer than 254 characters (so that it still fits a
+  // text with its closing backslash).
   int ChangeDir(const Text& path);
   // The current drive, 1 A .. 3 C.
   uint8_t CurrentDrive() const;

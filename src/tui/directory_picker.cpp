@@ -241,6 +241,7 @@ void DirectoryPicker::InitPicker() {
 
 Text DirectoryPicker::PickFile(Text& path, const Text& mask) {
   if (path.empty() || path.back() != '\\') path = JoinText({path, "\\"});
+  if (path.back() != '\\') return {};  // no room left for the backslash
   bool driveRoot = path.size() == 3 && path[1] == ':';
   if (M_.Disk.ChangeDir(driveRoot ? path : path.substr(0, path.size() - 1)) != DosOk) return {};
   if (M_.HeapFree < MinHeapFree) return {};

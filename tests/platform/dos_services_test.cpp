@@ -98,9 +98,12 @@ TEST_F(DosServices, ChangeDirResults) {
   }
   std::string dosDeep = "C:";
   for (int i = 0; i < 28; ++i) dosDeep += "\\DEEPNAME";
-  EXPECT_EQ(d->ChangeDir(dosDeep), DosOk);  // 254 characters
+  EXPECT_EQ(d->ChangeDir(dosDeep), DosOk);  // 254 characters: with its "\" it fits a text
   EXPECT_EQ(d->ChangeDir("DEEPNAME"), DosPathNotFound);
   EXPECT_EQ(d->CurrentDir(0), dosDeep);
+  Dir(deep.substr(0, 27 * 9 - 1) + "/ABCDEFG.I");
+  EXPECT_EQ(d->ChangeDir(".."), DosOk);
+  EXPECT_EQ(d->ChangeDir("ABCDEFG.I"), DosPathNotFound) << "255 characters leave no room for the closing backslash";
 }
 
 TEST_F(DosServices, MappedDrivesAnswerAndBecomeCurrent) {
