@@ -180,7 +180,7 @@ class TerminalFrontend final : public Frontend {
       if (t >= 0 && (wake < 0 || t < wake)) wake = t;
     };
     earliest(Parser_.Deadline());
-    if (!InGraphics_ && Writer_.HasBlink()) earliest((now / kBlinkMs + 1) * kBlinkMs);
+    if (!InGraphics_ && !TooSmallShown_ && Writer_.HasBlink()) earliest((now / kBlinkMs + 1) * kBlinkMs);
     if (wake < 0) return -1;
     return static_cast<int>(std::clamp<int64_t>(wake - now, 0, 60 * 1000));
   }
