@@ -19,7 +19,14 @@
 //   - Views: the title line and the frame around the picture are untouched
 //     by the decoding; every pixel is a palette colour.
 //   - The program never waits for more input than the prompts need.
+//
+// An input whose picture goes on past four pages' worth of hand-overs is cut
+// short there: its cost only grows with its length (a few bytes with large
+// repeat factors make tens of thousands of rows), and fuzzing time is better
+// spent elsewhere. Such an input is abandoned the way a crash of the command
+// would leave things, and only the directory is checked.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -30,6 +37,7 @@
 #include "app/viewer_frame.h"
 #include "fuzz_support.h"
 #include "imaging/file_validation.h"
+#include "imaging/postscript_writer.h"
 #include "imaging/rle_reader.h"
 #include "platform/dos.h"
 #include "platform/frontend/scripted/scripted_frontend.h"
@@ -40,8 +48,12 @@ namespace {
 
 using px::fuzz::Require;
 
+constexpr int MaxHandOvers = 4 * 512;
+struct TooMuchWork {};
+
 struct Rig {
   px::fuzz::ScratchDir Drive{"rle"};
+  int HandOvers = 0;
   px::ScriptedFrontend Fe;
   std::unique_ptr<px::Dos> Disk;
   std::unique_ptr<px::Machine> M;
@@ -55,6 +67,9 @@ struct Rig {
     M = std::make_unique<px::Machine>(Fe, *Disk);
     M->Pointer.Installed = false;
     P = std::make_unique<px::Program>(*M);
+    P->Reader.OnHandOver = [this](const std::array<uint8_t, 1025>&) {
+      if (++HandOvers > MaxHandOvers) throw TooMuchWork{};
+    };
     P->Keys.InitKeyInput();
     P->Win.Init();
   }
@@ -119,10 +134,13 @@ void CheckFrameKept(px::Program& p, const std::string& before) {
   const px::Viewport v = p.M.Gfx.GetViewport();
   std::size_t i = 0;
   for (int y = 0; y <= v.Bottom; ++y)
-    for (int x = 0; x < px::Graphics::Width; ++x)
-      if (InFrame(v, x, y) && before[i] != after[i++])
+    for (int x = 0; x < px::Graphics::Width; ++x) {
+      if (!InFrame(v, x, y)) continue;
+      if (before[i] != after[i])
         px::fuzz::Violated("decoding drew outside the picture area, first at x " + std::to_string(x) + ", y " +
                            std::to_string(y));
+      ++i;
+    }
 }
 
 void RunView(Rig& r) {
@@ -190,6 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // input. They arrive only when the program waits, never during decoding.
   while (r.Fe.Pending() < 4) r.Fe.Key(' ');
   const std::size_t before = r.Fe.Pending();
+  const int16_t graphMode = p.App.GraphMode;
+  r.HandOvers = 0;
   try {
     if (p.App.CommandCode == 3)
       RunPrint(r);
@@ -197,6 +217,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       RunView(r);
   } catch (const px::ScriptExhausted&) {
     px::fuzz::Violated("the program waited for more keys than its prompts take");
+  } catch (const TooMuchWork&) {
+    px::AbandonPostScript(p);
+    p.Reader.File.reset();
+    if (p.App.CommandCode == 3)
+      p.App.GraphMode = graphMode;
+    else
+      px::RestoreTextMode(p);
   }
   Require(before - r.Fe.Pending() <= 2, "the program read more keys than its prompts take");
   CheckOnlyExpectedFiles(r.Drive.Path());
