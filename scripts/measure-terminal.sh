@@ -5,7 +5,8 @@
 #     (the drive key "c" typed ahead), with the picture probe answered as a
 #     terminal without pictures would, and with PARALLAXOR_GRAPHICS=none;
 #   - bytes written to the terminal by one move of the menu bar (Down);
-#   - CPU used while the program idles at the menu for 5 seconds.
+#   - CPU used while the program idles at the menu for 5 seconds, and
+#     while the (blinking) exit question is up for 5 seconds.
 # Usage: scripts/measure-terminal.sh [build folder]   (default: build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -64,9 +65,22 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])  # utime + stime
 
 
-def finish(pid, fd):
-    os.write(fd, b"\x1b[19~")  # F8
-    read_until_quiet(fd)
+def idle_cpu(pid, fd, what):
+    t0, c0 = time.monotonic(), cpu_ticks(pid)
+    out, _ = read_until_quiet(fd, limit=5.0, want=b"never")
+    t1, c1 = time.monotonic(), cpu_ticks(pid)
+    hz = os.sysconf("SC_CLK_TCK")
+    print(f"CPU {what} for {t1 - t0:.1f} s: "
+          f"{100.0 * (c1 - c0) / hz / (t1 - t0):.2f} % of one core "
+          f"({c1 - c0} ticks of 1/{hz} s; {len(out)} bytes written meanwhile)")
+
+
+def finish(pid, fd, measure=False):
+    os.write(fd, b"\x1b[19~")  # F8: the exit question, which blinks
+    if measure:
+        idle_cpu(pid, fd, "with the blinking exit question up")
+    else:
+        read_until_quiet(fd, limit=0.5)
     os.write(fd, b"y")
     read_until_quiet(fd)
     _, status = os.waitpid(pid, 0)
@@ -87,14 +101,8 @@ for label, env, answer in (("probe answered", {}, True),
         os.write(fd, b"\x1b[B")
         moved, _ = read_until_quiet(fd)
         print(f"bytes written by one bar move: {len(moved)}")
-        t0, c0 = time.monotonic(), cpu_ticks(pid)
-        idle_out, _ = read_until_quiet(fd, limit=5.0, want=b"never")
-        t1, c1 = time.monotonic(), cpu_ticks(pid)
-        hz = os.sysconf("SC_CLK_TCK")
-        print(f"CPU idling at the menu for {t1 - t0:.1f} s: "
-              f"{100.0 * (c1 - c0) / hz / (t1 - t0):.2f} % of one core "
-              f"({c1 - c0} ticks of 1/{hz} s; {len(idle_out)} bytes written meanwhile)")
-    code = finish(pid, fd)
+        idle_cpu(pid, fd, "idling at the menu")
+    code = finish(pid, fd, measure=(label == "PARALLAXOR_GRAPHICS=none"))
     if code != 0:
         print(f"exit code {code} ({label})", file=sys.stderr)
 PY
