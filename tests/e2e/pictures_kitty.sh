@@ -54,7 +54,7 @@ for _ in $(seq 100); do kill -0 "$probe" 2>/dev/null || break; sleep 0.1; done
 kitty --config NONE -o initial_window_width=720 -o initial_window_height=540 \
   -o window_padding_width=0 -o placement_strategy=top-left -o remember_window_size=no \
   env -u PARALLAXOR_GRAPHICS PARALLAXOR_FRONTEND=terminal \
-  sh -c "cd '$work' && '$bin'; echo \$? > '$work/exit'" >>"$work/kitty.log" 2>&1 &
+  sh -c "cd '$work' && '$bin'; echo \$? > '$work/exit1'; '$bin'; echo \$? > '$work/exit2'" >>"$work/kitty.log" 2>&1 &
 pids+=($!)
 
 shot() { import -window root "$work/shot.png" 2>/dev/null; }
@@ -171,11 +171,49 @@ done
 [ -n "$gone" ] || { echo "FAIL: the picture stays after the view"; exit 1; }
 echo "picture removed on return to the text screen"
 
-# Leave through item 8 and yes.
+# Leave through item 8 and yes; the program starts a second time.
 xdotool key 8
 sleep 0.5
 xdotool key y
-for _ in $(seq 50); do [ -s "$work/exit" ] && break; sleep 0.1; done
-code=$(cat "$work/exit" 2>/dev/null)
+for _ in $(seq 50); do [ -s "$work/exit1" ] && break; sleep 0.1; done
+code=$(cat "$work/exit1" 2>/dev/null)
 [ "$code" = "0" ] || { echo "FAIL: exit code '${code:-none}'"; exit 1; }
+
+# Each reference picture is the first view of a run (the dots come from a
+# random source that starts afresh with the program).
+sleep 1
+xdotool key c
+
+# The red/green view (item 1) shows the VGA colours themselves, exactly:
+# PNG carries them as they are.
+sleep 1
+xdotool key 1
+sleep 1
+xdotool key Return
+ok=
+for _ in $(seq 60); do
+  if frame_up; then ok=1; break; fi
+  sleep 0.5
+done
+[ -n "$ok" ] || { echo "FAIL: no viewer frame for the red/green view"; exit 1; }
+sleep 3
+shot
+convert "$work/shot.png" -crop 638x454+1+13 +repage "$work/area.png"
+diff=$(compare -fuzz 0 -metric AE "$src/tests/fixtures/W01SPHER.redgreen.png" "$work/area.png" null: 2>&1)
+if [ "$diff" != "0" ]; then
+  echo "FAIL: the red/green picture area differs from W01SPHER.redgreen.png in $diff pixels"
+  cp "$work/shot.png" "${TMPDIR:-/tmp}/pictures_kitty_fail.png"
+  exit 1
+fi
+echo "red/green picture area equals the reference pixel for pixel"
+
+# Leave the second run too.
+xdotool key space
+sleep 1
+xdotool key 8
+sleep 0.5
+xdotool key y
+for _ in $(seq 50); do [ -s "$work/exit2" ] && break; sleep 0.1; done
+code=$(cat "$work/exit2" 2>/dev/null)
+[ "$code" = "0" ] || { echo "FAIL: exit code '${code:-none}' of the second run"; exit 1; }
 echo "PASS: kitty view"
