@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "app/main_program.h"
 #include "app/program_fixture.h"
@@ -165,6 +166,30 @@ TEST(ProgramRoad, EscDuringAViewKeepsWhatWasDrawnAndTheProgramGoesOn) {
       for (int x = 0; x < AreaWidth; ++x) ASSERT_EQ(r.Pixel(x, y), want.At(x, y)) << x << ", " << y;
     EXPECT_TRUE(r.AreaBlank(drawn));
   }
+}
+
+// Between two views, a PostScript command keeps the text screen; the second
+// view enters graphics as the first did: the same title line, frame and
+// footer around the picture when its first line arrives.
+TEST(ProgramRoad, ViewThenPostScriptThenViewAgain) {
+  Road r;
+  r.F.CopyFixture("W05LETTR.RLE", "W05LETTR.RLE");
+  std::vector<Graphics::Framebuffer> atFirstLine;
+  std::vector<int16_t> modes;
+  r.F.P().Reader.OnHandOver = [&](const std::array<uint8_t, 1025>&) {
+    if (r.F.P().Reader.LineCounter != 0) return;
+    modes.push_back(r.F.P().App.GraphMode);
+    if (r.F.P().App.GraphMode != NoGraphics) atFirstLine.push_back(r.F.M().Gfx.Pixels());
+  };
+  r.Command(2).Key(' ').Command(3).Key(' ').Command(2);
+  EXPECT_TRUE(r.Go());
+  ASSERT_EQ(modes.size(), 3u);
+  EXPECT_EQ(modes[1], NoGraphics);
+  EXPECT_EQ(modes[2], modes[0]);
+  ASSERT_EQ(atFirstLine.size(), 2u);
+  EXPECT_EQ(atFirstLine[0], atFirstLine[1]);
+  EXPECT_TRUE(r.F.FileExists("W05LETTR.ps"));
+  EXPECT_TRUE(r.F.M().Gfx.Active());
 }
 
 }  // namespace
