@@ -57,10 +57,21 @@ namespace fs = std::filesystem;
 constexpr int EntryCount = 10000;
 constexpr int PerPage = 4 * 10;
 
+// The drives made for this run, removed when the program ends.
+struct Drives {
+  fs::path Dirs[2];
+  ~Drives() {
+    for (const fs::path& d : Dirs) {
+      std::error_code ec;
+      if (!d.empty()) fs::remove_all(d, ec);
+    }
+  }
+};
+
 // A drive C holding BIG with 10,000 files, made once per kind of name.
 const fs::path& BigDrive(bool longNames) {
-  static fs::path dirs[2];
-  fs::path& root = dirs[longNames];
+  static Drives drives;
+  fs::path& root = drives.Dirs[longNames];
   if (!root.empty()) return root;
   char tmpl[] = "/tmp/px-bench-picker-XXXXXX";
   root = mkdtemp(tmpl);
