@@ -26,6 +26,7 @@ constexpr std::string_view ReadErrorText = "File read error - ";
 constexpr std::string_view CreateErrorText = " Cannot create PostScript file ";
 constexpr std::string_view WriteErrorText = " Cannot write PostScript file ";
 constexpr std::string_view PrintFormatErrorText = " File format error - no PostScript file written ";
+constexpr std::string_view PrintReadErrorText = " File read error - no PostScript file written ";
 
 bool Printing(const Program& p) { return p.App.CommandCode == 3; }
 
@@ -40,7 +41,7 @@ void Fail(Program& p, std::string_view message) {
 void FailFormat(Program& p) {
   const bool readError = p.Reader.File && p.Reader.File->Failed();
   if (Printing(p))
-    Fail(p, readError ? std::string_view(" File read error - no PostScript file written ") : PrintFormatErrorText);
+    Fail(p, readError ? PrintReadErrorText : PrintFormatErrorText);
   else
     Fail(p, readError ? ReadErrorText : FormatErrorText);
 }
@@ -259,7 +260,7 @@ void ReadStereogramFile(Program& p) {
 
   r.File = p.M.Disk.OpenRead(r.BoundPath);
   if (!r.File) {
-    Fail(p, Printing(p) ? std::string_view(" File read error - no PostScript file written ") : ReadErrorText);
+    Fail(p, Printing(p) ? PrintReadErrorText : ReadErrorText);
     if (Printing(p)) PressAnyKeyText(p, app.MessageText);
     return;
   }
