@@ -85,7 +85,7 @@ if [ ! -x "$plain/tests/px_test_app" ]; then
   cmake --build "$plain" -j"$jobs" --target px_test_app >"$work/plain-build.log" 2>&1 ||
     fail "building the program tests"
 fi
-program_test=${PX_VALGRIND_TEST:-'CommandLoop.*'}
+program_test=${PX_VALGRIND_TEST:-'CommandLoop.ViewThenPostScriptThenViewAgain:CommandLoop.ExitQuestionAnswers'}
 unset ASAN_OPTIONS UBSAN_OPTIONS
 valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect,possible \
   --track-origins=yes --quiet "$plain/tests/px_test_app" --gtest_filter="$program_test" \

@@ -13,7 +13,8 @@ bin=$build/src/parallaxor
 [ -x "$bin" ] || { echo "FAIL: no program at $bin"; exit 1; }
 
 work=$(mktemp -d)
-sock=px-e2e-$$-$RANDOM
+sock_base=px-e2e-$$-$RANDOM
+sock=$sock_base-0
 run=0
 
 cleanup() {
@@ -35,6 +36,8 @@ start_program() {
   local drive=$1
   tmux -L "$sock" kill-server 2>/dev/null
   run=$((run + 1))
+  # A fresh server name each time: an old server may still be on its way out.
+  sock=$sock_base-$run
   res=$work/run$run
   mkdir -p "$res"
   tmux -L "$sock" -f /dev/null new-session -d -s px -x 100 -y 30 \
