@@ -66,6 +66,7 @@ T send-keys -t e2e c
 wait_for "Exit to Dos"
 
 # 2. Mouse: SGR motion reports three rows down, twice; the bar follows.
+# (A click comes after the resize below.)
 T send-keys -t e2e -l $'\e[<35;40;13M'
 T send-keys -t e2e -l $'\e[<35;40;16M'
 wait_for "►F2 "
@@ -79,6 +80,15 @@ T resize-window -t e2e -x 80 -y 25
 wait_for "Exit to Dos"
 screen | grep -qF "Please enlarge" && fail "the request to enlarge stayed"
 line 11 | grep -qF "►F3   Generate PostScript file" || fail "the menu did not come back whole"
+
+# A quick left click (press and release in one write) chooses the item under
+# the bar: item 5 turns "Normal" into "Inverted".
+T send-keys -t e2e Down
+wait_for "►F4   Change Drive"
+T send-keys -t e2e Down
+wait_for "►F5   Normal"
+T send-keys -t e2e -l $'\e[<0;40;19M\e[<0;40;19m'
+wait_for "F5   Inverted"
 
 # 4. Ctrl+C ends the program at once with 130, terminal restored.
 T send-keys -t e2e C-c

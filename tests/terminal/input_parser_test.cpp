@@ -132,5 +132,66 @@ TEST(InputParser, DeadlineOnlyWhileUnfinished) {
   EXPECT_EQ(p.Deadline(), 300 + InputParser::StringTimeoutMs);
 }
 
+MouseReport Report(MouseReport::Action act, int button, int col, int row) {
+  MouseReport r;
+  r.Act = act;
+  r.Button = button;
+  r.Col = col;
+  r.Row = row;
+  return r;
+}
+
+TEST(MouseTracker, MotionBetweenReportsInDriverPixels) {
+  using A = MouseReport::Action;
+  MouseTracker t;
+  struct {
+    MouseReport R;
+    int Dx, Dy;
+  } steps[] = {
+      {Report(A::Move, 3, 40, 13), 0, 0},  // the first report only sets the reference
+      {Report(A::Move, 3, 41, 16), 8, 24},
+      {Report(A::Move, 3, 38, 15), -24, -8},
+      {Report(A::Wheel, 0, 38, 15), 0, 0},
+      {Report(A::Press, 0, 39, 15), 8, 0},
+  };
+  int64_t now = 0;
+  for (const auto& s : steps) {
+    MouseTracker::Motion m = t.Take(s.R, now += 100);
+    EXPECT_EQ(m.Dx, s.Dx);
+    EXPECT_EQ(m.Dy, s.Dy);
+  }
+}
+
+TEST(MouseTracker, ButtonsAndQuickClicks) {
+  using A = MouseReport::Action;
+  MouseTracker t;
+  int64_t now = 1000;
+  // Slow presses and releases: as they come. Middle button: nothing.
+  t.Take(Report(A::Press, 0, 1, 1), now);
+  EXPECT_EQ(t.Buttons(), 1);
+  t.Take(Report(A::Press, 2, 1, 1), now += 100);
+  t.Take(Report(A::Press, 1, 1, 1), now);
+  EXPECT_EQ(t.Buttons(), 3);
+  t.Take(Report(A::Release, 0, 1, 1), now += 100);
+  EXPECT_EQ(t.Buttons(), 2);
+  // Motion with no button down mends a lost release.
+  t.Take(Report(A::Move, 3, 2, 1), now += 100);
+  EXPECT_EQ(t.Buttons(), 0);
+  EXPECT_EQ(t.Deadline(), -1);
+
+  // A quick click: the release waits until the press has lasted MinClickMs,
+  // also through a motion report in between.
+  t.Take(Report(A::Press, 2, 2, 1), now += 100);
+  t.Take(Report(A::Release, 2, 2, 1), now + 1);
+  t.Take(Report(A::Move, 3, 3, 1), now + 2);
+  EXPECT_EQ(t.Buttons(), 2);
+  EXPECT_EQ(t.Deadline(), now + MouseTracker::MinClickMs);
+  t.Expire(now + MouseTracker::MinClickMs - 1);
+  EXPECT_EQ(t.Buttons(), 2);
+  t.Expire(now + MouseTracker::MinClickMs);
+  EXPECT_EQ(t.Buttons(), 0);
+  EXPECT_EQ(t.Deadline(), -1);
+}
+
 }  // namespace
 }  // namespace px

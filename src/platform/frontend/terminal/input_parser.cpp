@@ -425,4 +425,61 @@ void InputParser::DispatchSs3(uint8_t final) {
   Key(0, WithModifier(*k, mod));
 }
 
+MouseTracker::Motion MouseTracker::Take(const MouseReport& r, int64_t nowMs) {
+  Expire(nowMs);
+  Motion m;
+  if (Have_) {
+    m.Dx = (r.Col - Col_) * PixelsPerCell;
+    m.Dy = (r.Row - Row_) * PixelsPerCell;
+  }
+  Have_ = true;
+  Col_ = r.Col;
+  Row_ = r.Row;
+  int b = r.Button == 0 ? 0 : r.Button == 2 ? 1 : -1;  // the middle button is not the PC's
+  switch (r.Act) {
+    case MouseReport::Action::Press:
+      if (b >= 0) {
+        Buttons_ |= static_cast<uint16_t>(1u << b);
+        PressedMs_[b] = nowMs;
+        ReleaseDueMs_[b] = -1;
+      }
+      break;
+    case MouseReport::Action::Release:
+      if (b >= 0) {
+        if (nowMs - PressedMs_[b] < MinClickMs) ReleaseDueMs_[b] = PressedMs_[b] + MinClickMs;
+        else Buttons_ &= static_cast<uint16_t>(~(1u << b));
+      }
+      break;
+    case MouseReport::Action::Move:
+      if (r.Button == 3) {
+        // Motion with no button down; it also mends a release that went
+        // missing. Releases held back keep their time.
+        for (int i = 0; i < 2; ++i)
+          if (ReleaseDueMs_[i] < 0) Buttons_ &= static_cast<uint16_t>(~(1u << i));
+      } else if (b >= 0) {
+        Buttons_ |= static_cast<uint16_t>(1u << b);
+      }
+      break;
+    case MouseReport::Action::Wheel:
+      break;
+  }
+  return m;
+}
+
+void MouseTracker::Expire(int64_t nowMs) {
+  for (int i = 0; i < 2; ++i) {
+    if (ReleaseDueMs_[i] >= 0 && nowMs >= ReleaseDueMs_[i]) {
+      Buttons_ &= static_cast<uint16_t>(~(1u << i));
+      ReleaseDueMs_[i] = -1;
+    }
+  }
+}
+
+int64_t MouseTracker::Deadline() const {
+  int64_t d = -1;
+  for (int64_t due : ReleaseDueMs_)
+    if (due >= 0 && (d < 0 || due < d)) d = due;
+  return d;
+}
+
 }  // namespace px

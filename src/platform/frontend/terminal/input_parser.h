@@ -37,6 +37,37 @@ struct InputEvent {
   int Height = 0;
 };
 
+// Turns successive mouse reports into what the PC's mouse driver holds: the
+// motion since the previous report in driver pixels (8 a cell), and the
+// button bits (bit 0 left, bit 1 right). A release that follows its press
+// within MinClickMs is held back until then, so that a quick click (both
+// reports in one read) is still seen down by a program that polls the
+// buttons. Pure, like the parser: times come in from outside.
+class MouseTracker {
+ public:
+  static constexpr int64_t MinClickMs = 50;
+  static constexpr int PixelsPerCell = 8;
+
+  struct Motion {
+    int Dx = 0;
+    int Dy = 0;
+  };
+  Motion Take(const MouseReport& r, int64_t nowMs);
+  // Lets held-back releases through once their time has come.
+  void Expire(int64_t nowMs);
+  // When Expire should be called next; -1 while nothing is held back.
+  int64_t Deadline() const;
+  uint16_t Buttons() const { return Buttons_; }
+
+ private:
+  bool Have_ = false;
+  int Col_ = 0;
+  int Row_ = 0;
+  uint16_t Buttons_ = 0;
+  int64_t PressedMs_[2] = {0, 0};
+  int64_t ReleaseDueMs_[2] = {-1, -1};  // -1: no release held back
+};
+
 class InputParser {
  public:
   // How long a lone ESC waits for the rest of a sequence before it counts as

@@ -173,13 +173,15 @@ class TerminalFrontend final : public Frontend {
   }
 
   // When the next wait must end at the latest: an unfinished escape
-  // sequence, the next blink toggle, or the caller's limit. -1: none.
+  // sequence, a held-back mouse release, the next blink toggle, or the
+  // caller's limit. -1: none.
   int WakeTimeout(int64_t now, int64_t limitMs) const {
     int64_t wake = limitMs >= 0 ? now + limitMs : -1;
     auto earliest = [&wake](int64_t t) {
       if (t >= 0 && (wake < 0 || t < wake)) wake = t;
     };
     earliest(Parser_.Deadline());
+    earliest(Mouse_.Deadline());
     if (!InGraphics_ && !TooSmallShown_ && Writer_.HasBlink()) earliest((now / kBlinkMs + 1) * kBlinkMs);
     if (wake < 0) return -1;
     return static_cast<int>(std::clamp<int64_t>(wake - now, 0, 60 * 1000));
@@ -188,7 +190,15 @@ class TerminalFrontend final : public Frontend {
   // Hands the parsed events to the machine. True when something arrived.
   bool Deliver(Machine& m) {
     if (QuitAsked_) throw FrontendQuit{kInterruptExit};
+    int64_t now = NowMs();
     bool any = false;
+    // A click's release that was held back, now due.
+    uint16_t before = Mouse_.Buttons();
+    Mouse_.Expire(now);
+    if (Mouse_.Buttons() != before) {
+      m.Pointer.SetButtons(Mouse_.Buttons());
+      any = true;
+    }
     for (const InputEvent& e : Parser_.TakeEvents()) {
       switch (e.What) {
         case InputEvent::Kind::Interrupt:
@@ -197,10 +207,15 @@ class TerminalFrontend final : public Frontend {
           m.Keys.Push(e.Stroke);
           any = true;
           break;
-        case InputEvent::Kind::Mouse:
-          DeliverMouse(m, e.Mouse);
+        case InputEvent::Kind::Mouse: {
+          // Only the motion between two reports is passed on: the program
+          // parks the pointer where it likes and watches it move away.
+          MouseTracker::Motion mv = Mouse_.Take(e.Mouse, now);
+          if (mv.Dx != 0 || mv.Dy != 0) m.Pointer.MoveBy(mv.Dx, mv.Dy);
+          m.Pointer.SetButtons(Mouse_.Buttons());
           any = true;
           break;
+        }
         case InputEvent::Kind::PixelSize:
           AnsweredWidth_ = e.Width;
           AnsweredHeight_ = e.Height;
@@ -209,38 +224,6 @@ class TerminalFrontend final : public Frontend {
       }
     }
     return any;
-  }
-
-  // The terminal reports cells; the driver counts 8 pixels a cell. Only the
-  // motion between two reports is passed on, because the program parks the
-  // pointer where it likes and watches it move away.
-  void DeliverMouse(Machine& m, const MouseReport& r) {
-    if (HaveMouse_) {
-      int dx = r.Col - MouseCol_;
-      int dy = r.Row - MouseRow_;
-      if (dx != 0 || dy != 0) m.Pointer.MoveBy(dx * 8, dy * 8);
-    }
-    HaveMouse_ = true;
-    MouseCol_ = r.Col;
-    MouseRow_ = r.Row;
-    uint16_t bit = r.Button == 0 ? 1 : r.Button == 2 ? 2 : 0;
-    uint16_t buttons = m.Pointer.Buttons();
-    switch (r.Act) {
-      case MouseReport::Action::Press:
-        buttons |= bit;
-        break;
-      case MouseReport::Action::Release:
-        buttons &= static_cast<uint16_t>(~bit);
-        break;
-      case MouseReport::Action::Move:
-        // Motion with no button down also mends a release that went missing.
-        if (r.Button == 3) buttons = 0;
-        else buttons |= bit;
-        break;
-      case MouseReport::Action::Wheel:
-        break;
-    }
-    m.Pointer.SetButtons(buttons);
   }
 
   void AskPixelSize() {
@@ -376,9 +359,7 @@ class TerminalFrontend final : public Frontend {
   uint64_t GfxShownGen_ = 0;
   bool NoteDirty_ = false;
 
-  bool HaveMouse_ = false;
-  int MouseCol_ = 0;
-  int MouseRow_ = 0;
+  MouseTracker Mouse_;
   int SoundHz_ = 0;
 };
 
