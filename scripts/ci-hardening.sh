@@ -51,8 +51,13 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_retur
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 exclude='^e2e\.'
 [ "${PX_ASAN_E2E:-0}" = 1 ] && exclude='^$'
-(cd "$asan" && ctest --output-on-failure -j"$jobs" -E "$exclude" --timeout 600) ||
-  fail "a test failed under the sanitizers"
+if (cd "$asan" && ctest --output-on-failure -j"$jobs" -E "$exclude" --timeout 600) >"$work/asan-ctest.log" 2>&1; then
+  grep -E 'tests passed|Total Test time' "$work/asan-ctest.log"
+else
+  grep -E 'Failure|Which is|ERROR: |SUMMARY: |runtime error' "$work/asan-ctest.log" | head -40
+  sed -n '/tests passed/,$p' "$work/asan-ctest.log"
+  fail "a test failed under the sanitizers (all output in $work/asan-ctest.log)"
+fi
 
 # --- 2. fuzzing -----------------------------------------------------------------
 step "fuzzing, ${fuzz_seconds}s per target"

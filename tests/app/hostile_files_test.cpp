@@ -310,11 +310,12 @@ TEST(HostileDirectories, LinkLoopsAreLeftOutAndADirectoryLinkBackUpDoesNotTrapTh
   r.Fkey(2).Key(13).Key(' ');
   // Then into SUB.RLE and round and round: in SUB.RLE the page is "..", UP
   // with the bar on UP; through UP the root's names are "..", PIC.RLE,
-  // SUB.RLE with the bar on PIC.RLE. Each turn makes the path 11 characters
-  // longer, until the directory can no longer be entered (a path holds 255);
-  // the picker stays usable and Esc leaves it.
+  // SUB.RLE with the bar on PIC.RLE. "C:\SUB.RLE" is 10 characters and each
+  // turn adds 11 ("\UP\SUB.RLE"): after 22 turns and one more UP the path
+  // is at the 255 characters a text holds, and the next SUB.RLE cannot be
+  // entered. The picker stays usable and Esc leaves it.
   r.Fkey(2).Ext(ScanRight).Key(13);
-  for (int i = 0; i < 30; ++i) r.Key(13).Ext(ScanRight).Key(13);
+  for (int i = 0; i < 23; ++i) r.Key(13).Ext(ScanRight).Key(13);
   r.Key(27).Key(' ');
   r.GoAndExit();
   EXPECT_TRUE(r.Exited);
@@ -323,7 +324,7 @@ TEST(HostileDirectories, LinkLoopsAreLeftOutAndADirectoryLinkBackUpDoesNotTrapTh
   EXPECT_EQ(handOvers, 512);
   EXPECT_EQ(deepest.rfind("C:\\SUB.RLE\\UP\\SUB.RLE\\UP\\", 0), 0u) << deepest;
   EXPECT_LE(deepest.size(), 255u);
-  EXPECT_GT(deepest.size(), 200u) << "the loop was not followed to the limit";
+  EXPECT_GE(deepest.size(), 245u) << "the loop was not followed to the limit";
   EXPECT_TRUE(fs::is_symlink(c / "LOOP.RLE"));
 }
 
