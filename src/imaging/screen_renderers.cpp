@@ -60,7 +60,7 @@ void RenderAnaglyph(Program& p) {
     // Entries right of i are still the random field; for a shift of 0 the
     // test sees the entry's own dot.
     const int shift = line[i] / 2;
-    if (dots[i + shift] == 1) dots[i] |= 2;
+    dots[i] |= static_cast<uint8_t>((dots[i + shift] == 1) << 1);
     g.PutPixel(AnaglyphLeft + i, row, colours[dots[i] & 3]);
   }
   ++p.Render.ScreenRow;

@@ -374,7 +374,15 @@ class HostWriter : public DosTextWriter {
   }
   ~HostWriter() override { Abandon(); }
   void Write(std::string_view s) override {
-    for (char c : s) WriteChar(c);
+    // Whole pieces at a time; the buffer is flushed each time it is full,
+    // exactly where writing character by character would flush it.
+    while (!s.empty() && !Failed_ && F_) {
+      std::size_t room = Capacity_ - Buffer_.size();
+      std::size_t n = std::min(room, s.size());
+      Buffer_.append(s.data(), n);
+      s.remove_prefix(n);
+      if (Buffer_.size() >= Capacity_) Flush();
+    }
   }
   void WriteChar(char c) override {
     if (Failed_ || !F_) return;

@@ -108,10 +108,10 @@ class Graphics {
     if (sx < 0 || sy < 0 || sx >= Width || sy >= Height) return;
     uint8_t& p = Pixels_[sy * Width + sx];
     colour &= 15;
-    if (p != colour) {
-      p = colour;
-      ++Generation_;
-    }
+    // Without a branch: stereogram pixels are random, so a test of whether
+    // the pixel changes would be mispredicted half of the time.
+    Generation_ += p != colour;
+    p = colour;
   }
   uint8_t GetPixel(int x, int y) const;
 
