@@ -5,44 +5,8 @@
 # entering a subdirectory (everything listed there), and Esc giving
 # " No files available OR selected ".
 # Arguments: the build folder and the source folder.
-set -u
-build=${1:?build folder}
-src=${2:?source folder}
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
-bin=$(cd "$build" && pwd)/src/parallaxor
-[ -x "$bin" ] || { echo "FAIL: $bin is missing"; exit 1; }
-export LC_ALL=C.UTF-8
+source "$(dirname "$0")/tmux_lib.bash"
 
-work=$(mktemp -d)
-sock=$work/tmux.sock
-printf 'set -g status off\nset -g default-terminal xterm-256color\n' >"$work/tmux.conf"
-T() { tmux -S "$sock" -f "$work/tmux.conf" "$@"; }
-cleanup() { T kill-server 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  echo "--- screen ---"
-  T capture-pane -p -t e2e 2>/dev/null
-  exit 1
-}
-screen() { T capture-pane -p -t e2e; }
-line() { screen | sed -n "${1}p"; }
-# Characters of a row by 1-based column, counted in characters, not bytes.
-cols() { local l; l=$(line "$1"); echo "${l:$(($2 - 1)):$(($3 - $2 + 1))}"; }
-wait_for() {  # text, seconds
-  local end=$((SECONDS + ${2:-5}))
-  while ((SECONDS < end)); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  fail "\"$1\" did not appear"
-}
-expect_cols() {  # row, first, last, text
-  local got
-  got=$(cols "$1" "$2" "$3")
-  [ "$got" = "$4" ] || fail "row $1 columns $2..$3: got \"$got\", want \"$4\""
-}
 # The details line: row 6, columns 16..67, trimmed.
 expect_details() {
   local got

@@ -4,37 +4,9 @@
 # done prompt, and ends; the page is the reference page but for its comment
 # line, and Ghostscript runs it without an error.
 # Arguments: the build folder and the source folder.
-set -u
-build=${1:?build folder}
-src=${2:?source folder}
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
+source "$(dirname "$0")/tmux_lib.bash"
+
 command -v gs >/dev/null || { echo "Ghostscript is not installed"; exit 77; }
-bin=$(cd "$build" && pwd)/src/parallaxor
-[ -x "$bin" ] || { echo "FAIL: $bin is missing"; exit 1; }
-export LC_ALL=C.UTF-8
-
-work=$(mktemp -d)
-sock=$work/tmux.sock
-printf 'set -g status off\nset -g default-terminal xterm-256color\n' >"$work/tmux.conf"
-T() { tmux -S "$sock" -f "$work/tmux.conf" "$@"; }
-cleanup() { T kill-server 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  echo "--- screen ---"
-  T capture-pane -p -t e2e 2>/dev/null
-  exit 1
-}
-screen() { T capture-pane -p -t e2e; }
-wait_for() {  # text, seconds
-  local end=$((SECONDS + ${2:-5}))
-  while ((SECONDS < end)); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  fail "\"$1\" did not appear"
-}
 
 mkdir "$work/pics"
 cp "$src/tests/fixtures/W05LETTR.RLE" "$work/pics/FACE.RLE"

@@ -3,51 +3,7 @@
 # menu at their exact columns, the density stepped with F7, the exit question
 # answered no and then yes, and the terminal settings given back at the end.
 # Arguments: the build folder and the source folder.
-set -u
-build=${1:?build folder}
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
-bin=$(cd "$build" && pwd)/src/parallaxor
-[ -x "$bin" ] || { echo "FAIL: $bin is missing"; exit 1; }
-export LC_ALL=C.UTF-8
-
-work=$(mktemp -d)
-sock=$work/tmux.sock
-printf 'set -g status off\nset -g default-terminal xterm-256color\n' >"$work/tmux.conf"
-T() { tmux -S "$sock" -f "$work/tmux.conf" "$@"; }
-cleanup() { T kill-server 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  echo "--- screen ---"
-  T capture-pane -p -t e2e 2>/dev/null
-  exit 1
-}
-screen() { T capture-pane -p -t e2e; }
-line() { screen | sed -n "${1}p"; }
-# Characters of a row by 1-based column, counted in characters, not bytes.
-cols() { local l; l=$(line "$1"); echo "${l:$(($2 - 1)):$(($3 - $2 + 1))}"; }
-wait_for() {  # text, seconds
-  local end=$((SECONDS + ${2:-5}))
-  while ((SECONDS < end)); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  fail "\"$1\" did not appear"
-}
-wait_gone() {
-  local end=$((SECONDS + ${2:-5}))
-  while ((SECONDS < end)); do
-    screen | grep -qF -- "$1" || return 0
-    sleep 0.05
-  done
-  fail "\"$1\" did not go away"
-}
-expect_cols() {  # row, first, last, text
-  local got
-  got=$(cols "$1" "$2" "$3")
-  [ "$got" = "$4" ] || fail "row $1 columns $2..$3: got \"$got\", want \"$4\""
-}
+source "$(dirname "$0")/tmux_lib.bash"
 
 T new-session -d -x 80 -y 25 -s e2e \
   "cd '$work' && stty -g >before && PARALLAXOR_FRONTEND=terminal PARALLAXOR_GRAPHICS=none '$bin'; echo \$? >rc; stty -g >after; sleep 600"

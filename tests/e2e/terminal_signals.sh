@@ -4,36 +4,8 @@
 # gets a request to enlarge it and the screen comes back, and Ctrl+C and
 # SIGTERM give the terminal back as it was.
 # Arguments: the build folder and the source folder.
-set -u
-build=${1:?build folder}
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
-bin=$(cd "$build" && pwd)/src/parallaxor
-[ -x "$bin" ] || { echo "FAIL: $bin is missing"; exit 1; }
-export LC_ALL=C.UTF-8
+source "$(dirname "$0")/tmux_lib.bash"
 
-work=$(mktemp -d)
-sock=$work/tmux.sock
-printf 'set -g status off\nset -g default-terminal xterm-256color\n' >"$work/tmux.conf"
-T() { tmux -S "$sock" -f "$work/tmux.conf" "$@"; }
-cleanup() { T kill-server 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  echo "--- screen ---"
-  T capture-pane -p -t e2e 2>/dev/null
-  exit 1
-}
-screen() { T capture-pane -p -t e2e; }
-line() { screen | sed -n "${1}p"; }
-wait_for() {
-  local end=$((SECONDS + ${2:-5}))
-  while ((SECONDS < end)); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  fail "\"$1\" did not appear"
-}
 wait_end() {
   local end=$((SECONDS + 5))
   while [ ! -s "$work/after" ] && ((SECONDS < end)); do sleep 0.05; done
