@@ -44,6 +44,24 @@ uint8_t WithModifier(const Extended& k, int modParam) {
   return k.Plain;
 }
 
+// The keys that CSI and SS3 sequences share by their final byte: the
+// cursor keys, Home, End and F1..F4. Null for any other final byte.
+const Extended* CursorOrPfKey(uint8_t final, Extended& fn) {
+  switch (final) {
+    case 'A': return &kUp;
+    case 'B': return &kDown;
+    case 'C': return &kRight;
+    case 'D': return &kLeft;
+    case 'H': return &kHome;
+    case 'F': return &kEnd;
+    case 'P': case 'Q': case 'R': case 'S':
+      fn = FunctionKey(final - 'P' + 1);
+      return &fn;
+    default:
+      return nullptr;
+  }
+}
+
 // The numeric parameters of a CSI sequence; a private marker (< ? > =) in
 // front is returned separately. Empty parameters read as 0.
 struct Params {
@@ -357,19 +375,13 @@ void InputParser::DispatchCsi(uint8_t final) {
   }
 
   int mod = Param(p, 1, 1);
-  const Extended* k = nullptr;
   Extended fn{};
+  const Extended* k = CursorOrPfKey(final, fn);
+  if (k) {
+    Key(0, WithModifier(*k, mod));
+    return;
+  }
   switch (final) {
-    case 'A': k = &kUp; break;
-    case 'B': k = &kDown; break;
-    case 'C': k = &kRight; break;
-    case 'D': k = &kLeft; break;
-    case 'H': k = &kHome; break;
-    case 'F': k = &kEnd; break;
-    case 'P': case 'Q': case 'R': case 'S':
-      fn = FunctionKey(final - 'P' + 1);
-      k = &fn;
-      break;
     case 'Z':
       Key(0, 15);  // Shift+Tab
       return;
@@ -404,25 +416,12 @@ void InputParser::DispatchSs3(uint8_t final) {
   int mod = 1;
   if (!Seq_.empty()) std::from_chars(Seq_.data(), Seq_.data() + Seq_.size(), mod);
   Extended fn{};
-  const Extended* k = nullptr;
-  switch (final) {
-    case 'A': k = &kUp; break;
-    case 'B': k = &kDown; break;
-    case 'C': k = &kRight; break;
-    case 'D': k = &kLeft; break;
-    case 'H': k = &kHome; break;
-    case 'F': k = &kEnd; break;
-    case 'P': case 'Q': case 'R': case 'S':
-      fn = FunctionKey(final - 'P' + 1);
-      k = &fn;
-      break;
-    case 'M':
-      Key(13, 28);  // keypad Enter in application mode
-      return;
-    default:
-      return;
+  const Extended* k = CursorOrPfKey(final, fn);
+  if (k) {
+    Key(0, WithModifier(*k, mod));
+    return;
   }
-  Key(0, WithModifier(*k, mod));
+  if (final == 'M') Key(13, 28);  // keypad Enter in application mode
 }
 
 MouseTracker::Motion MouseTracker::Take(const MouseReport& r, int64_t nowMs) {
