@@ -20,8 +20,8 @@ namespace {
 using px::fuzz::Require;
 
 px::fuzz::ScratchDir& Dir() {
-  static auto* dir = new px::fuzz::ScratchDir("image");
-  return *dir;
+  static px::fuzz::ScratchDir dir("image");
+  return dir;
 }
 
 }  // namespace

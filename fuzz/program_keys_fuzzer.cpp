@@ -49,8 +49,8 @@ struct Drive {
 };
 
 Drive& TheDrive() {
-  static auto* drive = new Drive();
-  return *drive;
+  static Drive drive;
+  return drive;
 }
 
 void AddEvent(px::ScriptedFrontend& fe, uint8_t b) {

@@ -76,8 +76,8 @@ struct Rig {
 };
 
 Rig& TheRig() {
-  static Rig* rig = new Rig();  // kept to the end of the process, as the Program of one run
-  return *rig;
+  static Rig rig;  // kept to the end of the process, as the Program of one run
+  return rig;
 }
 
 char ChecksumFor(const std::string& bytes) {
