@@ -12,7 +12,7 @@
 # Any finding fails the script. Usage:
 #   scripts/ci-hardening.sh [work folder]      (default: build-hardening/)
 # Settings from the environment:
-#   PX_FUZZ_SECONDS   seconds per fuzz target (default 15)
+#   PX_FUZZ_SECONDS   seconds per fuzz target (default 12: five targets, a minute)
 #   PX_PLAIN_BUILD    a normal build with the tests (default build/, as
 #                     scripts/test.sh leaves it); built here when missing
 #   PX_JOBS           parallel build jobs (default: the number of cores)
@@ -21,7 +21,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-$root/build-hardening}
-fuzz_seconds=${PX_FUZZ_SECONDS:-15}
+fuzz_seconds=${PX_FUZZ_SECONDS:-12}
 jobs=${PX_JOBS:-$(nproc)}
 plain=${PX_PLAIN_BUILD:-$root/build}
 asan=$work/asan
