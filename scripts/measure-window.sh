@@ -4,7 +4,7 @@
 # Usage: scripts/measure-window.sh [build-folder]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+build=$(cd "${1:-$root/build}" && pwd)
 display=:$((200 + RANDOM % 50))
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
@@ -16,7 +16,10 @@ cd "$work"
 start=$(date +%s%N)
 PARALLAXOR_FRONTEND=window SDL_AUDIODRIVER=dummy "$build/src/parallaxor" &
 app=$!
-win=$(xdotool search --sync --onlyvisible --name '^Parallaxor$' | head -n 1)
+win=
+until [ -n "$win" ]; do
+  win=$(xdotool search --onlyvisible --name '^Parallaxor$' 2>/dev/null | head -n 1 || true)
+done
 shown=$(date +%s%N)
 echo "start to first window frame: $(( (shown - start) / 1000000 )) ms"
 xdotool key --window "$win" c

@@ -26,6 +26,7 @@ namespace {
 constexpr int LogicalWidth = 640;
 constexpr int LogicalHeight = 480;
 constexpr int MinFrameMs = 16;  // at most about 60 frames a second while drawing
+constexpr uint64_t AudioIdleMs = 2000;
 
 uint64_t NowMs() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -88,7 +89,6 @@ class WindowFrontend : public Frontend {
     }
     SDL_SetRelativeMouseMode(SDL_TRUE);
     SDL_ShowCursor(SDL_DISABLE);
-    OpenAudio();
     for (int i = 0; i < 16; ++i)
       Argb_[i] = 0xFF000000u | (uint32_t(VgaPalette[i].R) << 16) | (uint32_t(VgaPalette[i].G) << 8) |
                  VgaPalette[i].B;
@@ -116,6 +116,7 @@ class WindowFrontend : public Frontend {
 
   void WaitForInput(Machine& m) override {
     Present(m);
+    CloseAudioWhenSilent();
     bool blink = !m.Gfx.Active() && ScreenHasBlink(m.Screen);
     int timeout = blink ? BlinkPhaseMs / 2 : 1000;
     SDL_Event e;
@@ -148,11 +149,22 @@ class WindowFrontend : public Frontend {
 
   bool CanShowPixels() const override { return true; }
 
-  void Sound(int hz) override { Speaker_.Hz.store(hz); }
+  void Sound(int hz) override {
+    Speaker_.Hz.store(hz);
+    if (hz > 0 && !Audio_) OpenAudio();
+    if (Audio_) SDL_PauseAudioDevice(Audio_, hz > 0 ? 0 : 1);
+    if (hz <= 0) SilentSinceMs_ = NowMs();
+  }
 
  private:
+  // The sound device is opened at the first tone and closed again after a
+  // while of silence: even paused, an open device keeps a thread waking.
   void OpenAudio() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound device is fine
+    if (AudioFailed_) return;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      AudioFailed_ = true;  // no sound device is fine
+      return;
+    }
     SDL_AudioSpec want{};
     want.freq = Speaker_.Rate;
     want.format = AUDIO_S16SYS;
@@ -162,9 +174,14 @@ class WindowFrontend : public Frontend {
     want.userdata = &Speaker_;
     SDL_AudioSpec got{};
     Audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
-    if (Audio_) {
-      Speaker_.Rate = got.freq;
-      SDL_PauseAudioDevice(Audio_, 0);
+    if (Audio_) Speaker_.Rate = got.freq;
+    else AudioFailed_ = true;
+  }
+
+  void CloseAudioWhenSilent() {
+    if (Audio_ && Speaker_.Hz.load() <= 0 && NowMs() - SilentSinceMs_ > AudioIdleMs) {
+      SDL_CloseAudioDevice(Audio_);
+      Audio_ = 0;
     }
   }
 
@@ -275,6 +292,8 @@ class WindowFrontend : public Frontend {
   SDL_Texture* TextTexture_ = nullptr;
   SDL_Texture* GraphicsTexture_ = nullptr;
   SDL_AudioDeviceID Audio_ = 0;
+  bool AudioFailed_ = false;
+  uint64_t SilentSinceMs_ = 0;
   Speaker Speaker_;
   std::array<uint32_t, 16> Argb_{};
   std::vector<uint8_t> Indices_ = std::vector<uint8_t>(TextPixelsWide * TextPixelsHigh);
