@@ -42,7 +42,9 @@ Outcome CheckFile(Program& p) {
 
 void ValidateFile(Program& p) {
   AppState& app = p.App;
-  p.Reader.BoundPath = JoinText({app.WorkDir, app.RleFileName});
+  // A path for the drive, not a text to show: joined whole, since a
+  // directory near the 255-character limit and the name may pass it.
+  p.Reader.BoundPath = app.WorkDir + app.RleFileName;
   app.MessageText = Text(WaitText);
   if (app.GraphMode != NoGraphics)
     ShowFooter(p, app.MessageText);

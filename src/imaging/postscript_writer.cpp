@@ -113,7 +113,9 @@ void WritePostScriptHeader(Program& p, std::string_view dir, std::string_view ba
                            std::string_view title) {
   PrintState& ps = p.Print;
   ps.RowsWritten = 0;
-  ps.Out = p.M.Disk.CreateText(JoinText({dir, baseName, "ps"}), PrintBufferBytes);
+  // Joined whole, like the picture's own path: the directory may be close
+  // to the 255 characters of a text.
+  ps.Out = p.M.Disk.CreateText(std::string(dir) + std::string(baseName) + "ps", PrintBufferBytes);
   if (!ps.Out) return;
   DosTextWriter& out = *ps.Out;
   for (std::string_view line : PrologBeforeTitle) WriteLine(out, line);

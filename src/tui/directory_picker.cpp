@@ -159,8 +159,9 @@ struct DirectoryPicker::Call {
   // one goes on where it stopped.
   void ReadOnePage() {
     Page.Count = 0;
-    if (Page.Page == 1)
-      HaveMatch = P.M_.Disk.FindFirst(JoinText({Path, Mask}), S.PickerSearchAttr, Search) == DosOk;
+    // The search pattern is handed straight to the search, not kept as a
+    // text: cut at 255 characters, a long Path would lose its mask.
+    if (Page.Page == 1) HaveMatch = P.M_.Disk.FindFirst(Path + Mask, S.PickerSearchAttr, Search) == DosOk;
     while (Page.Count < C * R && HaveMatch) {
       PickerEntry& e = Entries[Page.Count];
       e.Name = Search.Name;

@@ -339,3 +339,32 @@ TEST(CommandLoop, TheKitsFatalStopEndsTheRunWithItsLine) {
 
 }  // namespace
 }  // namespace px
+
+namespace px {
+namespace {
+
+TEST(CommandLoop, APictureInADirectoryNearThePathLimitIsReadAndPrinted) {
+  ProgramRun r;
+  // C:\ and 27 levels of 9 characters and one of 6: 252 characters with the
+  // closing backslash, so the path and the file name together pass 255.
+  std::string rel, dos = "C:\\";
+  for (int i = 0; i < 27; ++i) {
+    rel += "DEEPNAME/";
+    dos += "DEEPNAME\\";
+  }
+  rel += "SHORT";
+  dos += "SHORT";
+  std::filesystem::create_directories(r.F.DriveDir() / rel);
+  r.F.CopyFixture("W08PYRAM.RLE", rel + "/PYRAMID.RLE");
+  ASSERT_EQ(r.F.P().M.Disk.ChangeDir(dos), DosOk);
+  r.Drive().Fkey(3);
+  r.F.Fe.Key(13);  // the picker's only entry
+  r.Go();
+  EXPECT_EQ(r.F.Chars(32, 19, 16), " PostScipt Done ");
+  const auto page = r.F.DriveDir() / rel / "PYRAMID.ps";
+  ASSERT_TRUE(std::filesystem::exists(page));
+  EXPECT_GT(std::filesystem::file_size(page), 333579u);
+}
+
+}  // namespace
+}  // namespace px

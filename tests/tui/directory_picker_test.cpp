@@ -419,3 +419,25 @@ TEST(DirectoryPicker, VanishedAndUnreadableDirectoriesDoNotBreakIt) {
 
 }  // namespace
 }  // namespace px
+
+namespace px {
+namespace {
+
+TEST(DirectoryPicker, ADirectoryNearThePathLimitStillListsItsMatchingFiles) {
+  PickerRig rig;
+  // 27 levels of 8-character names and one of 5: C:\ and 27 x 9 + 6
+  // characters, 252 in all.
+  std::string rel;
+  for (int i = 0; i < 27; ++i) rel += "DEEPNAME/";
+  rig.File(rel + "SHORT/FACE.RLE");
+  Text path = "C:\\";
+  for (int i = 0; i < 27; ++i) path += "DEEPNAME\\";
+  path += "SHORT\\";
+  ASSERT_EQ(path.size(), 252u);
+  // The path and the mask are longer than a text together; the search
+  // must still see the mask.
+  EXPECT_EQ(rig.Pick(path, "*.RLE", {KeyEnter}), "FACE.RLE");
+}
+
+}  // namespace
+}  // namespace px
