@@ -23,7 +23,7 @@ packages=(
   # and the software OpenGL it needs under Xvfb
   kitty libgl1 libgl1-mesa-dri
   # fuzzing and sanitizers
-  clang libclang-rt-14-dev valgrind
+  clang libclang-rt-14-dev valgrind ninja-build
 )
 
 if [ "$(id -u)" -ne 0 ]; then
