@@ -12,8 +12,13 @@ wait_end() {
   [ -s "$work/after" ] || fail "the program did not end"
 }
 # Starts the program in a fresh 80 x 25 pane; extra environment in $1.
+starts=0
 start() {
   T kill-server 2>/dev/null
+  # A fresh server each time: a new one on the socket of one just killed
+  # may find it still going away.
+  starts=$((starts + 1))
+  sock=$work/tmux.$starts.sock
   rm -f "$work/before" "$work/after" "$work/rc" "$work/pid"
   T new-session -d -x 80 -y 25 -s e2e \
     "cd '$work' && stty -g >before && env PARALLAXOR_FRONTEND=terminal $1 sh -c 'echo \$\$ >pid; exec \"$bin\"'; echo \$? >rc; stty -g >after; sleep 600"
