@@ -19,19 +19,7 @@ unmount() {
 }
 trap unmount EXIT
 
-# A valid picture of many hand-overs (H 1, V 222), so the output runs for a
-# few seconds after its first rows are written.
-python3 - "$mnt/SLOW.RLE" <<'PY'
-import sys
-body = bytearray()
-for i in range(4000):
-    body += bytes([33 + (i * 7) % 64, 255])
-    if i % 39 == 38:
-        body += b"\r\n"
-data = b"Slow picture\r\n" + bytes([33 + 1, 33 + 222]) + b"\r\n" + bytes(body)
-s = sum(b - 33 for b in data if b > 33) % 64
-open(sys.argv[1], "wb").write(data + bytes([33 + s]) + b"\r\n")
-PY
+make_slow_picture "$mnt/SLOW.RLE"
 printf 'the page of last week\r\n' >"$mnt/SLOW.ps"
 
 writing() {

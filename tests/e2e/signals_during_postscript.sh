@@ -9,20 +9,7 @@ build=$1 src=$2
 
 drive=$work/drive
 mkdir -p "$drive"
-# A valid picture of about 450,000 hand-overs (H 1, V 222, runs of 223
-# samples): far more rows than the page holds, so writing takes a while.
-python3 - "$drive/SLOW.RLE" <<'PY'
-import sys
-body = bytearray()
-for i in range(4000):
-    body += bytes([33 + (i * 7) % 64, 255])
-    if i % 39 == 38:
-        body += b"\r\n"
-data = b"Slow picture\r\n" + bytes([33 + 1, 33 + 222]) + b"\r\n" + bytes(body)
-s = sum(b - 33 for b in data if b > 33) % 64
-assert s != 0
-open(sys.argv[1], "wb").write(data + bytes([33 + s]) + b"\r\n")
-PY
+make_slow_picture "$drive/SLOW.RLE"
 sum_before=$(md5sum <"$drive/SLOW.RLE")
 
 for sig in TERM HUP SEGV INT; do

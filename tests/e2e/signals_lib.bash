@@ -101,3 +101,21 @@ status_for() {
     *) echo "signal $(kill -l "$1")" ;;
   esac
 }
+
+# Writes a valid picture of about 450,000 hand-overs (H 1, V 222, runs of
+# 223 samples) to $1: far more rows than a page holds, so writing its
+# PostScript file runs for a few seconds after its first rows are out.
+make_slow_picture() {
+  python3 - "$1" <<'PY'
+import sys
+body = bytearray()
+for i in range(4000):
+    body += bytes([33 + (i * 7) % 64, 255])
+    if i % 39 == 38:
+        body += b"\r\n"
+data = b"Slow picture\r\n" + bytes([33 + 1, 33 + 222]) + b"\r\n" + bytes(body)
+s = sum(b - 33 for b in data if b > 33) % 64
+assert s != 0
+open(sys.argv[1], "wb").write(data + bytes([33 + s]) + b"\r\n")
+PY
+}
