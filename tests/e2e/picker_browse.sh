@@ -72,10 +72,5 @@ T send-keys -t e2e Space
 wait_for "Exit to Dos"
 
 # F8, y: the program ends with code 0.
-T send-keys -t e2e F8
-wait_for "   Exit selected   "
-T send-keys -t e2e y
-end=$((SECONDS + 5))
-while [ ! -s "$work/rc" ] && ((SECONDS < end)); do sleep 0.05; done
-[ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "exit code $(cat "$work/rc" 2>/dev/null), want 0"
+exit_with_code_zero
 echo "PASS"

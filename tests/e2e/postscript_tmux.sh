@@ -24,12 +24,7 @@ wait_for "PostScipt Done" 20
 screen | grep -qF "Creating File please wait ... 100% " || fail "the progress did not end at 100 %"
 T send-keys -t e2e Space
 wait_for "Exit to Dos"
-T send-keys -t e2e F8
-wait_for "are you sure Y/N"
-T send-keys -t e2e y
-end=$((SECONDS + 5))
-while [ ! -s "$work/rc" ] && ((SECONDS < end)); do sleep 0.05; done
-[ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "the program did not end with code 0"
+exit_with_code_zero
 
 page=$work/pics/FACE.ps
 [ -s "$page" ] || fail "FACE.ps was not written"

@@ -48,3 +48,13 @@ expect_cols() {  # row, first, last, text
   got=$(cols "$1" "$2" "$3")
   [ "$got" = "$4" ] || fail "row $1 columns $2..$3: got \"$got\", want \"$4\""
 }
+# F8, y at the main menu: the program ends, and its exit code (written to
+# $work/rc by the pane's command) is 0.
+exit_with_code_zero() {
+  T send-keys -t e2e F8
+  wait_for "   Exit selected   "
+  T send-keys -t e2e y
+  local end=$((SECONDS + 5))
+  while [ ! -s "$work/rc" ] && ((SECONDS < end)); do sleep 0.05; done
+  [ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "exit code $(cat "$work/rc" 2>/dev/null), want 0"
+}

@@ -96,6 +96,19 @@ struct MoveCase {
   int16_t To;
 };
 
+// Opens the menu on the case's first item, sends its code and then Esc, and
+// returns the item under the bar when the menu was left.
+int16_t MoveThenEsc(TuiRig& rig, const MenuRecord& menu, const MoveCase& c, int16_t& cancelled) {
+  WinKit win(rig.M);
+  KeyInput keys(rig.M);
+  keys.InitKeyInput();
+  Feed(rig.Fe, c.Code);
+  Feed(rig.Fe, KeyEsc);
+  int16_t choice = c.From;
+  ShowMenu(win, keys, menu, false, choice, cancelled);
+  return choice;
+}
+
 TEST_F(MenuTest, BarMovesInAOneColumnMenu) {
   const std::vector<MoveCase> cases = {
       {8, KeyDown, 1},    {3, KeyDown, 4},     {1, KeyUp, 8},       {3, KeyUp, 2},
@@ -107,16 +120,10 @@ TEST_F(MenuTest, BarMovesInAOneColumnMenu) {
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "from " << c.From << " code " << int(c.Code));
     TuiRig rig;
-    WinKit win(rig.M);
-    KeyInput keys(rig.M);
-    keys.InitKeyInput();
-    Feed(rig.Fe, c.Code);
-    Feed(rig.Fe, KeyEsc);
     MenuRecord m = MakeMenu(8, 1, 3);
     m.BoxTop = 4;
-    int16_t choice = c.From, cancelled = 0;
-    ShowMenu(win, keys, m, false, choice, cancelled);
-    EXPECT_EQ(choice, c.To);
+    int16_t cancelled = 0;
+    EXPECT_EQ(MoveThenEsc(rig, m, c, cancelled), c.To);
     EXPECT_EQ(cancelled, 1);
     // Exactly one marker, beside the item under the bar: items of 9 ("F1 Item 1")
     // in style 5 with margin 5 give X 29, marker column 35, items from row 9.
@@ -139,14 +146,8 @@ TEST_F(MenuTest, BarMovesInAThreeColumnMenuOfEightItems) {
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "from " << c.From << " code " << int(c.Code));
     TuiRig rig;
-    WinKit win(rig.M);
-    KeyInput keys(rig.M);
-    keys.InitKeyInput();
-    Feed(rig.Fe, c.Code);
-    Feed(rig.Fe, KeyEsc);
-    int16_t choice = c.From, cancelled = 0;
-    ShowMenu(win, keys, MakeMenu(8, 3, 0), false, choice, cancelled);
-    EXPECT_EQ(choice, c.To);
+    int16_t cancelled = 0;
+    EXPECT_EQ(MoveThenEsc(rig, MakeMenu(8, 3, 0), c, cancelled), c.To);
   }
 }
 
