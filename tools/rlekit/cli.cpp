@@ -13,6 +13,7 @@
 #include "rlekit/program_runs.h"
 #include "rlekit/rle_decode.h"
 #include "rlekit/rle_encode.h"
+#include "rlekit/stereogram_command.h"
 
 #ifndef PX_RLEKIT_VERSION
 #define PX_RLEKIT_VERSION "1.0"
@@ -37,6 +38,8 @@ constexpr const char* Usage =
     "                      the PostScript page the viewer prints for the picture\n"
     "  png FILE --view whiteblack|redgreen|redblue [--density N] [--invert] [-o OUT.png]\n"
     "                      the viewer's 640 x 480 screen at the end of the view\n"
+    "  stereogram INPUT -o OUT.png [--paper a4] [--dpi N] [--seed N] ...\n"
+    "                      a random-dot stereogram for print from a depth image or picture\n"
     "\n"
     "Options:\n"
     "  -h, --help          show this help (rlekit COMMAND --help for one command)\n"
@@ -91,6 +94,7 @@ const std::map<std::string, std::string> CommandHelp = {
      "  -o, --output FILE   where to write it (default: beside FILE, NAME.KIND.png)\n"
      "  --density N         dot density, a multiple of 5 from 5 to 255 (default 125)\n"
      "  --invert            inverted depth\n"},
+    {"stereogram", StereogramHelp()},
 };
 
 struct UsageError {
@@ -469,6 +473,7 @@ const std::map<std::string, OptionSpec> CommandOptions = {
     {"decode", {{"--output"}, {}}},
     {"ps", {{"--output", "--density"}, {"--invert"}}},
     {"png", {{"--output", "--density", "--view"}, {"--invert"}}},
+    {"stereogram", {StereogramValueOptions(), StereogramFlags()}},
 };
 
 }  // namespace
@@ -503,6 +508,7 @@ int RunRlekit(const std::vector<std::string>& args, std::ostream& out, std::ostr
     if (command == "info") return Info(p, out);
     if (command == "decode") return Decode(p, out);
     if (command == "ps") return PostScript(p, out);
+    if (command == "stereogram") return Stereogram(p.Values, p.Flags, p.Positional, out, err);
     return Png(p, out);
   } catch (const UsageError& e) {
     err << "rlekit: " << e.Message << "\n";

@@ -284,47 +284,78 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
   return true;
 }
 
-bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+AtomicFile::~AtomicFile() { Discard(); }
+
+void AtomicFile::Discard() {
+  if (Fd_ >= 0) ::close(Fd_);
+  Fd_ = -1;
+  if (!Temp_.empty()) std::remove(Temp_.c_str());
+  Temp_.clear();
+}
+
+bool AtomicFile::Open(const std::string& path, std::string& error) {
+  Discard();
+  Path_ = path;
+  Errno_ = 0;
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = dir + "." + base + ".XXXXXX";
+  const std::string temp = dir + "." + base + ".XXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) {
+  Fd_ = mkstemp(name.data());
+  if (Fd_ < 0) {
     error = "cannot write '" + path + "': " + SysError();
     return false;
   }
-  temp = name.data();
-  bool ok = true;
+  Temp_ = name.data();
+  return true;
+}
+
+bool AtomicFile::Write(const uint8_t* data, std::size_t size) {
+  if (Fd_ < 0 || Errno_ != 0) return false;
   std::size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    const ssize_t n = ::write(Fd_, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
+    if (n <= 0) {
+      Errno_ = n < 0 ? errno : EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
   }
-  int saved = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    saved = errno;
+  return true;
+}
+
+bool AtomicFile::Commit(std::string& error) {
+  if (Fd_ < 0) {
+    error = "cannot write '" + Path_ + "': not open";
+    return false;
   }
+  int saved = Errno_;
+  if (::close(Fd_) != 0 && saved == 0) saved = errno;
+  Fd_ = -1;
   // mkstemp makes the file private; give it the usual permissions.
-  if (ok) {
+  if (saved == 0) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ::chmod(temp.c_str(), 0666 & ~mask);
+    ::chmod(Temp_.c_str(), 0666 & ~mask);
+    if (std::rename(Temp_.c_str(), Path_.c_str()) != 0) saved = errno;
   }
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    saved = errno;
+  if (saved != 0) {
+    Discard();
+    error = "cannot write '" + Path_ + "': " + std::strerror(saved);
+    return false;
   }
-  if (!ok) {
-    std::remove(temp.c_str());
-    error = "cannot write '" + path + "': " + std::strerror(saved);
-  }
-  return ok;
+  Temp_.clear();
+  return true;
+}
+
+bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+  AtomicFile file;
+  if (!file.Open(path, error)) return false;
+  file.Write(bytes.data(), bytes.size());
+  return file.Commit(error);
 }
 
 bool ReadGreyImage(const std::string& path, GreyImage& image, std::string& error) {

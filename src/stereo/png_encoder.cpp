@@ -1,0 +1,156 @@
+// PNG written band by band: each band is a piece of one deflate stream,
+// compressed on its own and closed with a sync flush (the last with the
+// stream's end), so the pieces join into one valid zlib stream; the Adler-32
+// checks of the bands are combined in order.
+#include <zlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "stereo/raster_encoder.h"
+
+namespace px::stereo {
+namespace {
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v >> 24));
+  out.push_back(static_cast<uint8_t>(v >> 16));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+  out.push_back(static_cast<uint8_t>(v));
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data, std::size_t size) {
+  Put32(out, static_cast<uint32_t>(size));
+  const std::size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  if (size) out.insert(out.end(), data, data + size);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  crc = crc32_z(crc, out.data() + start, size + 4);
+  Put32(out, static_cast<uint32_t>(crc));
+}
+
+class PngEncoder : public RasterEncoder {
+ public:
+  explicit PngEncoder(const RasterInfo& info) : Info_(info) {
+    switch (info.Format) {
+      case PixelFormat::Bilevel: RowBytes_ = (static_cast<std::size_t>(info.Width) + 7) / 8; break;
+      case PixelFormat::Grey8: RowBytes_ = static_cast<std::size_t>(info.Width); break;
+      case PixelFormat::Rgb8: RowBytes_ = static_cast<std::size_t>(info.Width) * 3; break;
+    }
+  }
+
+  std::vector<uint8_t> Header() override {
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> ihdr;
+    Put32(ihdr, static_cast<uint32_t>(Info_.Width));
+    Put32(ihdr, static_cast<uint32_t>(Info_.Height));
+    const bool bilevel = Info_.Format == PixelFormat::Bilevel;
+    ihdr.push_back(bilevel ? 1 : 8);                              // bit depth
+    ihdr.push_back(Info_.Format == PixelFormat::Rgb8 ? 2 : 0);    // colour type: RGB or grey
+    ihdr.push_back(0);                                            // deflate
+    ihdr.push_back(0);                                            // adaptive filtering
+    ihdr.push_back(0);                                            // no interlace
+    PutChunk(out, "IHDR", ihdr.data(), ihdr.size());
+    if (Info_.Dpi > 0) {
+      std::vector<uint8_t> phys;
+      const auto perMetre = static_cast<uint32_t>(std::lround(Info_.Dpi / 0.0254));
+      Put32(phys, perMetre);
+      Put32(phys, perMetre);
+      phys.push_back(1);  // the unit is the metre
+      PutChunk(out, "pHYs", phys.data(), phys.size());
+    }
+    // The zlib stream header: deflate, 32 KiB window, no dictionary.
+    Stream_ = {0x78, 0x01};
+    return out;
+  }
+
+  void EncodeBand(const uint8_t* pixels, int rows, bool last, EncodedBand& band) const override {
+    // Filter type 0 (none) on every row: the dots are random, prediction
+    // gains nothing.
+    const std::size_t lineBytes = RowBytes_ + 1;
+    std::vector<uint8_t> raw(lineBytes * static_cast<std::size_t>(rows));
+    const std::size_t pixelRow = static_cast<std::size_t>(Info_.Width) * BytesPerPixel(Info_.Format);
+    for (int y = 0; y < rows; ++y) {
+      uint8_t* line = raw.data() + lineBytes * static_cast<std::size_t>(y);
+      const uint8_t* src = pixels + pixelRow * static_cast<std::size_t>(y);
+      line[0] = 0;
+      if (Info_.Format == PixelFormat::Bilevel)
+        PackBits(src, line + 1);
+      else
+        std::memcpy(line + 1, src, RowBytes_);
+    }
+    band.RawLength = raw.size();
+    band.Check = static_cast<uint32_t>(adler32_z(adler32(0L, Z_NULL, 0), raw.data(), raw.size()));
+
+    z_stream z{};
+    // Raw deflate (negative window bits): the zlib header and check are
+    // written once for the whole stream. Random black and white dots carry
+    // a full bit of information each (and repeat at shifts that are not
+    // whole bytes), so they are stored; bytes per pixel repeat one
+    // separation apart, which the fastest level finds.
+    const int level = Info_.Format == PixelFormat::Bilevel ? 0 : 1;
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+    band.Bytes.resize(deflateBound(&z, raw.size()) + 64);
+    z.next_in = raw.data();
+    z.avail_in = static_cast<uInt>(raw.size());
+    z.next_out = band.Bytes.data();
+    z.avail_out = static_cast<uInt>(band.Bytes.size());
+    const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    const bool ok = last ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0;
+    band.Bytes.resize(band.Bytes.size() - z.avail_out);
+    deflateEnd(&z);
+    if (!ok) throw std::runtime_error("deflate failed");
+  }
+
+  void Frame(const EncodedBand& band, std::vector<uint8_t>& out) override {
+    Stream_.insert(Stream_.end(), band.Bytes.begin(), band.Bytes.end());
+    Adler_ = static_cast<uint32_t>(adler32_combine(Adler_, band.Check, static_cast<z_off_t>(band.RawLength)));
+    // A chunk of a few hundred kilobytes at most: flush whole chunks.
+    if (Stream_.size() >= ChunkTarget) {
+      PutChunk(out, "IDAT", Stream_.data(), Stream_.size());
+      Stream_.clear();
+    }
+  }
+
+  std::vector<uint8_t> Trailer() override {
+    std::vector<uint8_t> out;
+    Put32(Stream_, Adler_);
+    PutChunk(out, "IDAT", Stream_.data(), Stream_.size());
+    Stream_.clear();
+    PutChunk(out, "IEND", nullptr, 0);
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t ChunkTarget = 1 << 18;
+
+  // Eight pixels to a byte, the leftmost in the high bit.
+  void PackBits(const uint8_t* src, uint8_t* dst) const {
+    const int w = Info_.Width;
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+      uint8_t b = 0;
+      for (int k = 0; k < 8; ++k) b = static_cast<uint8_t>(b << 1 | (src[x + k] & 1));
+      *dst++ = b;
+    }
+    if (x < w) {
+      uint8_t b = 0;
+      for (int k = 0; k < 8; ++k) b = static_cast<uint8_t>(b << 1 | (x + k < w ? src[x + k] & 1 : 0));
+      *dst = b;
+    }
+  }
+
+  RasterInfo Info_;
+  std::size_t RowBytes_ = 0;
+  std::vector<uint8_t> Stream_;
+  uint32_t Adler_ = 1;  // the Adler-32 of nothing
+};
+
+}  // namespace
+
+int BytesPerPixel(PixelFormat format) { return format == PixelFormat::Rgb8 ? 3 : 1; }
+
+std::unique_ptr<RasterEncoder> MakePngEncoder(const RasterInfo& info) { return std::make_unique<PngEncoder>(info); }
+
+}  // namespace px::stereo

@@ -1,0 +1,58 @@
+// Image writers that take a picture a band of rows at a time. Bands are
+// encoded independently (so threads can encode them side by side) and then
+// put out in order; memory grows with the width of a band, never with the
+// height of the picture.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace px::stereo {
+
+enum class PixelFormat {
+  Bilevel,  // one byte per pixel: 0 black, 1 white
+  Grey8,    // one byte per pixel: 0 black .. 255 white
+  Rgb8,     // three bytes per pixel
+};
+
+int BytesPerPixel(PixelFormat format);
+
+struct RasterInfo {
+  int Width = 0;
+  int Height = 0;
+  double Dpi = 0;  // 0: no resolution is recorded
+  PixelFormat Format = PixelFormat::Bilevel;
+};
+
+// One band, encoded.
+struct EncodedBand {
+  std::vector<uint8_t> Bytes;
+  uint32_t Check = 0;        // the format's running check of the band's data
+  std::size_t RawLength = 0; // bytes the check covers
+};
+
+class RasterEncoder {
+ public:
+  virtual ~RasterEncoder() = default;
+  // The bytes before the first band.
+  virtual std::vector<uint8_t> Header() = 0;
+  // Encodes rows of pixels (Width x BytesPerPixel bytes each). May run on
+  // any thread, for any band, at the same time as other calls to it.
+  virtual void EncodeBand(const uint8_t* pixels, int rows, bool last, EncodedBand& band) const = 0;
+  // The bytes of a band in the file; called once per band, in order.
+  virtual void Frame(const EncodedBand& band, std::vector<uint8_t>& out) = 0;
+  // The bytes after the last band.
+  virtual std::vector<uint8_t> Trailer() = 0;
+};
+
+// PNG: Bilevel as 1-bit grey, Grey8 as 8-bit grey, Rgb8 as 8-bit RGB; the
+// resolution in a pHYs chunk. Deflate at its lightest: random dots hardly
+// compress, so effort buys nothing.
+std::unique_ptr<RasterEncoder> MakePngEncoder(const RasterInfo& info);
+
+// Binary PGM (Bilevel and Grey8) or PPM (Rgb8), 8 bits.
+std::unique_ptr<RasterEncoder> MakePnmEncoder(const RasterInfo& info);
+
+}  // namespace px::stereo

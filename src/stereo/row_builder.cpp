@@ -1,0 +1,110 @@
+#include "stereo/row_builder.h"
+
+#include <algorithm>
+
+namespace px::stereo {
+namespace {
+
+// A bound below any ray: what lies beyond the row.
+constexpr int64_t Nothing = INT64_MIN / 4;
+
+}  // namespace
+
+RowBuilder::RowBuilder(const DepthTables& tables, int width, bool hiddenSurface)
+    : T_(tables), Width_(width), HiddenSurface_(hiddenSurface), Pad_(tables.Reach + 2) {
+  Levels_.assign(static_cast<std::size_t>(width) + 2 * Pad_, 0);
+  RightRise_.assign(Levels_.size(), Nothing);
+  LeftRise_.assign(Levels_.size(), Nothing);
+  Same_.resize(static_cast<std::size_t>(width));
+  Identity_.resize(static_cast<std::size_t>(width));
+  for (int x = 0; x < width; ++x) Identity_[x] = x;
+}
+
+// Walks outwards from x along the rays to both eyes: the point is hidden from
+// one eye when the surface at x - t or x + t reaches the ray. The walk stops
+// as soon as nothing further out on either side can reach the ray. Needs the
+// left bounds up to x.
+bool RowBuilder::BothEyesSee(int x, int level) const {
+  const int64_t slow = T_.SlowestStep;
+  const std::size_t at = static_cast<std::size_t>(Pad_ + x);
+  const int64_t* right = RightRise_.data() + at;
+  const int64_t* left = LeftRise_.data() + at;
+  const int64_t base = static_cast<int64_t>(level) * RayScale;
+  const uint16_t* lv = Levels_.data() + at;
+  const int64_t step = T_.RayStep[level];
+  for (int t = 1;; ++t) {
+    const int64_t ray = base + t * step;
+    if (std::max(lv[-t], lv[t]) * int64_t{RayScale} >= ray) return false;
+    if (right[t] + (x + t) * slow < ray && left[-t] - (x - t) * slow < ray) return true;
+  }
+}
+
+void RowBuilder::RightBounds() {
+  const uint16_t* lv = Levels();
+  int64_t* right = RightRise_.data() + Pad_;
+  const int64_t slow = T_.SlowestStep;
+  int64_t rise = Nothing;
+  for (int x = Width_ - 1; x >= 0; --x) {
+    right[x] = rise;
+    rise = std::max(rise, static_cast<int64_t>(lv[x]) * RayScale - x * slow);
+  }
+}
+
+void RowBuilder::Link(RowRandom& rng) {
+  // Locals throughout: stores into the chains must not make the compiler
+  // reload the members on every column.
+  const int width = Width_;
+  const uint16_t* lv = Levels();
+  int32_t* same = Same_.data();
+  std::copy(Identity_.begin(), Identity_.end(), same);
+  const bool hidden = HiddenSurface_;
+  if (hidden) RightBounds();
+  const int32_t* sepOf = T_.Sep.data();
+  const int64_t* rightRise = RightRise_.data() + Pad_;
+  int64_t* leftRise = LeftRise_.data() + Pad_;
+  const int64_t slow = T_.SlowestStep;
+  int64_t rise = Nothing;
+  // Odd separations cannot be halved: the whole row rounds the half down or
+  // up, at random, so that over the rows the picture has no sideways shift
+  // (and neighbouring columns of one depth never ask for the same pair).
+  const int roundUp = static_cast<int>(rng.Bit());
+  for (int x = 0; x < width; ++x) {
+    const int level = lv[x];
+    const int64_t base = static_cast<int64_t>(level) * RayScale;
+    // The left bound of x is complete here: it needs only columns before x.
+    const int64_t leftBound = rise - x * slow;
+    leftRise[x] = rise;
+    rise = std::max(rise, base + x * slow);
+    const int s = sepOf[level];
+    int left = x - (s >> 1);
+    left -= s & roundUp;
+    int right = left + s;
+    if (left < 0 || right >= width) continue;
+    // Most of a picture is smooth: nothing beside x stands above the slowest
+    // ray from it, and the walk is not needed.
+    if (hidden && (rightRise[x] + x * slow >= base || leftBound >= base) && !BothEyesSee(x, level)) continue;
+    // Keep the chains: move the pair along the links already made from left
+    // until it closes on left itself or on right.
+    for (int k = same[left]; k != left && k != right; k = same[left]) {
+      if (k < right) {
+        left = k;
+      } else {
+        left = right;
+        right = k;
+      }
+    }
+    same[left] = right;
+  }
+}
+
+void RowBuilder::ColourDots(uint8_t density, RowRandom& rng, uint8_t* out) const {
+  const int32_t* same = Same_.data();
+  RowRandom local = rng;
+  for (int x = Width_ - 1; x >= 0; --x) {
+    const int32_t to = same[x];
+    out[x] = to == x ? static_cast<uint8_t>(local.Byte() < density) : out[to];
+  }
+  rng = local;
+}
+
+}  // namespace px::stereo

@@ -1,0 +1,58 @@
+// One row of a single-image stereogram by the symmetric method: every column
+// asks that the two picture points of its surface point, placed around it,
+// share a colour, unless one eye cannot see that point; the requests are kept
+// as chains in Same(), then free pixels take new dots and linked pixels copy
+// their partner.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "stereo/geometry.h"
+#include "stereo/row_random.h"
+
+namespace px::stereo {
+
+class RowBuilder {
+ public:
+  RowBuilder(const DepthTables& tables, int width, bool hiddenSurface);
+
+  // The row's depth levels, Width() of them, for the caller to fill. Columns
+  // outside the row read as the far plane.
+  uint16_t* Levels() { return Levels_.data() + Pad_; }
+  int Width() const { return Width_; }
+
+  // Builds the chains of the row from Levels(). Odd separations round their
+  // half one way or the other, for the whole row, at random from rng.
+  void Link(RowRandom& rng);
+
+  // Same()[x]: the column that x must equal, x itself when it is free; links
+  // always point right.
+  const std::vector<int32_t>& Same() const { return Same_; }
+
+  // Black (0) and white (1) dots from the chains, right to left: a free pixel
+  // is white with probability density / 256.
+  void ColourDots(uint8_t density, RowRandom& rng, uint8_t* out) const;
+
+ private:
+  void RightBounds();
+  bool BothEyesSee(int x, int level) const;
+
+  const DepthTables& T_;
+  int Width_;
+  bool HiddenSurface_;
+  int Pad_;
+  std::vector<uint16_t> Levels_;  // padded with far-plane columns on both sides
+  // How high the surface beside a column stands above the slowest rising
+  // ray from it: on the right, max over i > x of level(i) - (i - x) x
+  // SlowestStep (in ray units), kept as max over i > x of level(i) - i x
+  // SlowestStep, so one running maximum gives it; on the left, mirrored,
+  // filled in while the row is linked. No ray from a point below the bound
+  // can be blocked on that side.
+  std::vector<int64_t> RightRise_;
+  std::vector<int64_t> LeftRise_;
+  std::vector<int32_t> Same_;
+  std::vector<int32_t> Identity_;  // 0, 1, 2, ...: every pixel free
+};
+
+}  // namespace px::stereo

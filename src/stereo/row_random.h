@@ -1,0 +1,55 @@
+// The random stream of one picture row, derived from the seed and the row
+// number alone, so a picture is the same whatever thread builds which row.
+#pragma once
+
+#include <cstdint>
+
+namespace px::stereo {
+
+class RowRandom {
+ public:
+  RowRandom(uint64_t seed, uint64_t row) : State_(Mix(seed ^ Mix(row + 0x632BE59BD9B4E019ull))) {}
+
+  uint64_t Next() { return Mix(State_ += Gamma); }
+
+  // One random bit, from a word drawn 64 bits at a time.
+  unsigned Bit() {
+    if (BitsLeft_ == 0) {
+      Bits_ = Next();
+      BitsLeft_ = 64;
+    }
+    --BitsLeft_;
+    const unsigned b = static_cast<unsigned>(Bits_ & 1);
+    Bits_ >>= 1;
+    return b;
+  }
+
+  // One random byte, from a word drawn 8 bytes at a time.
+  uint8_t Byte() {
+    if (BytesLeft_ == 0) {
+      Bytes_ = Next();
+      BytesLeft_ = 8;
+    }
+    --BytesLeft_;
+    const uint8_t b = static_cast<uint8_t>(Bytes_);
+    Bytes_ >>= 8;
+    return b;
+  }
+
+ private:
+  static constexpr uint64_t Gamma = 0x9E3779B97F4A7C15ull;
+  // The splitmix64 finaliser.
+  static uint64_t Mix(uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+
+  uint64_t State_;
+  uint64_t Bits_ = 0;
+  uint64_t Bytes_ = 0;
+  int BitsLeft_ = 0;
+  int BytesLeft_ = 0;
+};
+
+}  // namespace px::stereo

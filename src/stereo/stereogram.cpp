@@ -1,0 +1,188 @@
+#include "stereo/stereogram.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "stereo/row_builder.h"
+
+namespace px::stereo {
+namespace {
+
+// What one thread needs to build rows: its own chains and scratch space.
+class RowPainter {
+ public:
+  RowPainter(const DepthMap& map, const StereogramSettings& s, const DepthTables& tables)
+      : S_(s),
+        Sampler_(map, s.Width, s.Height, s.DepthScaling, s.InvertDepth, s.Cross),
+        Builder_(tables, s.Width, s.HiddenSurface) {}
+
+  void Paint(int y, uint8_t* dots) {
+    RowRandom rng(S_.Seed, static_cast<uint64_t>(y));
+    Sampler_.Row(y, Builder_.Levels(), Scratch_);
+    Builder_.Link(rng);
+    Builder_.ColourDots(S_.Density, rng, dots);
+  }
+
+ private:
+  const StereogramSettings& S_;
+  DepthSampler Sampler_;
+  RowBuilder Builder_;
+  std::vector<float> Scratch_;
+};
+
+struct Band {
+  std::vector<uint8_t> Pixels;
+  EncodedBand Encoded;
+  bool Ready = false;
+};
+
+// Bands move through a ring of slots: workers take the next band number and
+// wait while its slot still holds a band the writer has not put out; the
+// writer takes the bands in order.
+class Pipeline {
+ public:
+  Pipeline(const DepthMap& map, const StereogramSettings& s, RasterEncoder& encoder)
+      : Map_(map), S_(s), Encoder_(encoder), Tables_(MakeTables(s.Geo)) {
+    Rows_ = BandRows(s.Width);
+    Bands_ = (s.Height + Rows_ - 1) / Rows_;
+    Threads_ = std::clamp(s.Threads, 1, std::max(1, Bands_));
+    Slots_.resize(static_cast<std::size_t>(Threads_ == 1 ? 1 : Threads_ * 3));
+  }
+
+  bool Run(ByteSink& sink, const std::function<void(int)>& progress, std::string& error) {
+    std::vector<uint8_t> out = Encoder_.Header();
+    bool ok = sink.Write(out);
+    if (Threads_ == 1) {
+      RowPainter painter(Map_, S_, Tables_);
+      Band& band = Slots_[0];
+      for (int b = 0; ok && b < Bands_; ++b) {
+        Build(painter, b, band);
+        ok = Put(band, sink, out, progress, b);
+      }
+    } else if (ok) {
+      std::vector<std::thread> workers;
+      for (int i = 0; i < Threads_; ++i) workers.emplace_back([this] { Work(); });
+      for (int b = 0; ok && b < Bands_; ++b) {
+        Band& band = Slots_[static_cast<std::size_t>(b) % Slots_.size()];
+        {
+          std::unique_lock lock(Mutex_);
+          Changed_.wait(lock, [&] { return band.Ready || Failed_; });
+          if (Failed_) break;
+        }
+        ok = Put(band, sink, out, progress, b);
+        {
+          std::lock_guard lock(Mutex_);
+          band.Ready = false;
+          ++Written_;
+          if (!ok) Failed_ = true;
+        }
+        Changed_.notify_all();
+      }
+      {
+        std::lock_guard lock(Mutex_);
+        if (!ok) Failed_ = true;
+        Stop_ = true;
+      }
+      Changed_.notify_all();
+      for (std::thread& t : workers) t.join();
+      if (!WorkerError_.empty()) {
+        error = WorkerError_;
+        return false;
+      }
+    }
+    if (ok) ok = sink.Write(Encoder_.Trailer());
+    if (!ok) error = "the output could not be written";
+    return ok;
+  }
+
+ private:
+  void Build(RowPainter& painter, int b, Band& band) {
+    const int first = b * Rows_;
+    const int rows = std::min(Rows_, S_.Height - first);
+    const std::size_t rowBytes = static_cast<std::size_t>(S_.Width);
+    band.Pixels.resize(rowBytes * static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r) painter.Paint(first + r, band.Pixels.data() + rowBytes * static_cast<std::size_t>(r));
+    Encoder_.EncodeBand(band.Pixels.data(), rows, b == Bands_ - 1, band.Encoded);
+  }
+
+  bool Put(Band& band, ByteSink& sink, std::vector<uint8_t>& out, const std::function<void(int)>& progress, int b) {
+    out.clear();
+    Encoder_.Frame(band.Encoded, out);
+    if (!sink.Write(out)) return false;
+    if (progress) progress(std::min(S_.Height, (b + 1) * Rows_));
+    return true;
+  }
+
+  void Work() {
+    try {
+      RowPainter painter(Map_, S_, Tables_);
+      for (;;) {
+        int b = 0;
+        {
+          std::unique_lock lock(Mutex_);
+          Changed_.wait(lock, [&] {
+            return Stop_ || Failed_ || Next_ >= Bands_ || Next_ < Written_ + static_cast<int>(Slots_.size());
+          });
+          if (Stop_ || Failed_ || Next_ >= Bands_) return;
+          b = Next_++;
+        }
+        Band& band = Slots_[static_cast<std::size_t>(b) % Slots_.size()];
+        Build(painter, b, band);
+        {
+          std::lock_guard lock(Mutex_);
+          band.Ready = true;
+        }
+        Changed_.notify_all();
+      }
+    } catch (const std::exception& e) {
+      {
+        std::lock_guard lock(Mutex_);
+        Failed_ = true;
+        if (WorkerError_.empty()) WorkerError_ = std::string("the picture could not be built: ") + e.what();
+      }
+      Changed_.notify_all();
+    }
+  }
+
+  const DepthMap& Map_;
+  const StereogramSettings& S_;
+  RasterEncoder& Encoder_;
+  DepthTables Tables_;
+  int Rows_ = 1;
+  int Bands_ = 0;
+  int Threads_ = 1;
+  std::vector<Band> Slots_;
+
+  std::mutex Mutex_;
+  std::condition_variable Changed_;
+  int Next_ = 0;      // the next band a worker takes
+  int Written_ = 0;   // bands put out
+  bool Failed_ = false;
+  bool Stop_ = false;
+  std::string WorkerError_;
+};
+
+}  // namespace
+
+int BandRows(int width) { return std::clamp((1 << 18) / std::max(1, width), 1, 64); }
+
+bool RenderStereogram(const DepthMap& map, const StereogramSettings& settings, RasterEncoder& encoder,
+                      ByteSink& sink, const std::function<void(int)>& progress, std::string& error) {
+  try {
+    Pipeline pipeline(map, settings, encoder);
+    return pipeline.Run(sink, progress, error);
+  } catch (const std::bad_alloc&) {
+    error = "out of memory";
+    return false;
+  } catch (const std::exception& e) {
+    error = std::string("the picture could not be built: ") + e.what();
+    return false;
+  }
+}
+
+}  // namespace px::stereo
