@@ -1,0 +1,193 @@
+// The depth of generated pictures recovered from their dots alone, and the
+// geometry behind it checked against hand-worked values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "picture_check.h"
+#include "render_helper.h"
+#include "stereo/geometry.h"
+
+namespace px::stereo::test {
+namespace {
+
+// Far background, a plane half-way up and a near plane inside it.
+Depth Planes(int w, int h) {
+  Depth d{w, h, std::vector<float>(static_cast<std::size_t>(w) * h, 0.0f)};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      float z = 0;
+      if (y >= h / 6 && y < h - h / 6 && x >= w / 5 && x < w - w / 5) z = 0.5f;
+      if (y >= h / 3 && y < h - h / 3 && x >= 2 * w / 5 && x < w - 2 * w / 5) z = 1.0f;
+      d.Z[static_cast<std::size_t>(y) * w + x] = z;
+    }
+  return d;
+}
+
+// A half sphere on the far plane, radius 0.45 of the height.
+Depth Sphere(int w, int h) {
+  Depth d{w, h, std::vector<float>(static_cast<std::size_t>(w) * h, 0.0f)};
+  const double r = 0.45 * h;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double dx = (x + 0.5 - w / 2.0) / r, dy = (y + 0.5 - h / 2.0) / r;
+      const double q = 1 - dx * dx - dy * dy;
+      d.Z[static_cast<std::size_t>(y) * w + x] = q > 0 ? static_cast<float>(std::sqrt(q)) : 0.0f;
+    }
+  return d;
+}
+
+struct Recovery {
+  long Interior = 0;   // evaluated pixels whose window both eyes see at one depth
+  long Evaluated = 0;
+  long Recovered = 0;  // interior pixels recovered at the expected separation +- 1
+  long Echoes = 0;     // windows matching at a separation no surface asks for
+};
+
+constexpr int HalfWidth = 4;   // window: 9 pairs across
+constexpr int HalfHeight = 2;  // and 5 rows
+constexpr int EchoMismatches = 3;
+
+// Recovers the separation at every other pixel: the candidate with the
+// fewest mismatches over the window. planeSeps, when given, are the only
+// separations the scene asks for; a near-perfect match at any other
+// separation up to the far plane's (down to a few dots, which a viewer sees
+// as far in front) is an echo.
+Recovery Recover(const Dots& p, const Depth& d, const View& v, const std::set<int>& planeSeps = {}) {
+  const int sMax = v.Sep(0), sMin = v.Sep(1);
+  const int lo = planeSeps.empty() ? sMin - 3 : 2, hi = sMax + 3;
+  const int w = p.Width, h = p.Height;
+  std::vector<uint8_t> seen(static_cast<std::size_t>(w) * h);
+  std::vector<int> want(static_cast<std::size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      seen[static_cast<std::size_t>(y) * w + x] = SeenByBoth(d, v, x, y);
+      want[static_cast<std::size_t>(y) * w + x] = v.Sep(d.At(x, y));
+    }
+  struct Pixel {
+    int X, Y;
+    bool Interior;
+    int Best = 0, BestCount = 1 << 30;
+  };
+  std::vector<Pixel> pixels;
+  const int margin = hi / 2 + HalfWidth + 4;
+  for (int y = HalfHeight; y < h - HalfHeight; y += 2)
+    for (int c = margin; c < w - margin; c += 2) {
+      bool interior = true;
+      const int target = want[static_cast<std::size_t>(y) * w + c];
+      for (int r = y - HalfHeight; interior && r <= y + HalfHeight; ++r)
+        for (int i = c - HalfWidth - 1; interior && i <= c + HalfWidth + 1; ++i)
+          interior = seen[static_cast<std::size_t>(r) * w + i] && std::abs(want[static_cast<std::size_t>(r) * w + i] - target) <= 1;
+      pixels.push_back({c, y, interior});
+    }
+  Recovery out;
+  for (int s = lo; s <= hi; ++s) {
+    const MismatchSums sums(p, s);
+    bool echoCandidate = !planeSeps.empty();
+    for (int sp : planeSeps) echoCandidate = echoCandidate && std::abs(s - sp) > 1;
+    if (!echoCandidate && s < sMin - 3) continue;
+    for (Pixel& px : pixels) {
+      const int n = sums.Window(px.X, px.Y, HalfWidth, HalfHeight);
+      if (n < px.BestCount) {
+        px.BestCount = n;
+        px.Best = s;
+      }
+      if (echoCandidate && n <= EchoMismatches) ++out.Echoes;
+    }
+  }
+  for (const Pixel& px : pixels) {
+    ++out.Evaluated;
+    if (!px.Interior) continue;
+    ++out.Interior;
+    if (std::abs(px.Best - want[static_cast<std::size_t>(px.Y) * w + px.X]) <= 1) ++out.Recovered;
+  }
+  return out;
+}
+
+struct QualityCase {
+  const char* Name;
+  double Dpi;
+  Depth (*Scene)(int, int);
+};
+
+// Pictures 6 x 2 inches: wide enough for the far separation several times.
+TEST(StereogramQuality, DepthIsRecoveredOnPlanesAndSphere) {
+  const QualityCase cases[] = {
+      {"planes 150 DPI", 150, Planes},
+      {"planes 300 DPI", 300, Planes},
+      {"sphere 150 DPI", 150, Sphere},
+      {"sphere 300 DPI", 300, Sphere},
+  };
+  for (const QualityCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    View v;
+    v.Dpi = c.Dpi;
+    const Depth d = c.Scene(static_cast<int>(6 * c.Dpi), static_cast<int>(2 * c.Dpi));
+    const Dots p = Render(d, SettingsFor(d, v, 17));
+    const Recovery r = Recover(p, d, v);
+    ASSERT_GT(r.Interior, r.Evaluated / 2) << "too little of the picture is checked";
+    EXPECT_GE(static_cast<double>(r.Recovered) / r.Interior, 0.99)
+        << r.Recovered << " of " << r.Interior << " interior pixels recovered";
+  }
+}
+
+// Without hidden-surface removal the chains of the planes' edges make
+// near-perfect matches at separations no plane has; with it they are gone.
+TEST(StereogramQuality, PlanesShowNoEchoes) {
+  for (double dpi : {150.0, 300.0}) {
+    SCOPED_TRACE(dpi);
+    View v;
+    v.Dpi = dpi;
+    const Depth d = Planes(static_cast<int>(6 * dpi), static_cast<int>(1 * dpi));
+    const std::set<int> seps = {v.Sep(0), v.Sep(0.5), v.Sep(1)};
+    StereogramSettings s = SettingsFor(d, v, 5);
+    EXPECT_EQ(Recover(Render(d, s), d, v, seps).Echoes, 0);
+    s.HiddenSurface = false;
+    EXPECT_GT(Recover(Render(d, s), d, v, seps).Echoes, 0) << "the check cannot see echoes";
+  }
+}
+
+// At 72 DPI with eyes 2.5 in apart and mu 1/3 (E = 180 dots) the far plane
+// asks for 90 dots and the near plane 72; rays from the far plane rise 1/15
+// of the depth range per dot, so a far point up to 15 dots beside a near
+// plane is hidden from one eye.
+TEST(StereogramQuality, StepEdgeHidesFifteenFarColumnsFromOneEye) {
+  const int w = 600, h = 240, near0 = 250, near1 = 400;
+  Depth d{w, h, std::vector<float>(static_cast<std::size_t>(w) * h, 0.0f)};
+  for (int y = 0; y < h; ++y)
+    for (int x = near0; x < near1; ++x) d.Z[static_cast<std::size_t>(y) * w + x] = 1.0f;
+  View v;
+  v.Dpi = 72;
+  // How often the far pair of column x, (x - 45, x + 45), is of one colour.
+  const auto sameRate = [&](const Dots& p, int x) {
+    int same = 0;
+    for (int y = 0; y < h; ++y) same += p.At(x - 45, y) == p.At(x + 45, y);
+    return static_cast<double>(same) / h;
+  };
+  StereogramSettings s = SettingsFor(d, v, 99);
+  const Dots p = Render(d, s);
+  for (int x = near0 - 15; x < near0; ++x) EXPECT_LT(sameRate(p, x), 0.75) << "column " << x;
+  for (int x = near1; x < near1 + 15; ++x) EXPECT_LT(sameRate(p, x), 0.75) << "column " << x;
+  for (int x : {near0 - 16, near0 - 40, near1 + 15, near1 + 40}) EXPECT_EQ(sameRate(p, x), 1.0) << "column " << x;
+  s.HiddenSurface = false;
+  const Dots all = Render(d, s);
+  for (int x = near0 - 15; x < near0; ++x) EXPECT_EQ(sameRate(all, x), 1.0) << "column " << x;
+}
+
+TEST(StereogramGeometry, WorkedValues) {
+  struct Case {
+    double Dpi;
+    int Far, Near, Planes;
+  };
+  for (const Case& c : {Case{72, 90, 72, 19}, Case{300, 375, 300, 76}}) {
+    Geometry g;
+    g.Dpi = c.Dpi;
+    EXPECT_EQ(FarSeparation(g), c.Far) << c.Dpi;
+    EXPECT_EQ(NearSeparation(g), c.Near) << c.Dpi;
+    EXPECT_EQ(DepthPlanes(g), c.Planes) << c.Dpi;
+  }
+}
+
+}  // namespace
+}  // namespace px::stereo::test

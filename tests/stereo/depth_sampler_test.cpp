@@ -1,0 +1,45 @@
+// Scaling the depth picture to the output: fitted whole, centred, the border
+// at the far plane; crisp or bilinear steps; turned over for --invert and
+// --cross.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "stereo/depth_map.h"
+#include "stereo/geometry.h"
+
+namespace px::stereo::test {
+namespace {
+
+TEST(DepthSampler, FitsScalesAndTurnsTheDepth) {
+  // A map of two samples, far and near, into 8 x 8: fitted as 8 x 4 in rows
+  // 2..5. Bilinear sample centres fall at x / 4 - 0.375 of the map.
+  const DepthMap map{2, 1, {0.0f, 1.0f}};
+  constexpr uint16_t M = MaxLevel;
+  struct Case {
+    const char* Name;
+    Scaling How;
+    bool Invert, Cross;
+    std::vector<uint16_t> Inside, Border;
+  };
+  const Case cases[] = {
+      {"bilinear", Scaling::Bilinear, false, false, {0, 0, 512, 1536, 2559, 3583, M, M}, std::vector<uint16_t>(8, 0)},
+      {"nearest", Scaling::Nearest, false, false, {0, 0, 0, 0, M, M, M, M}, std::vector<uint16_t>(8, 0)},
+      {"inverted", Scaling::Nearest, true, false, {M, M, M, M, 0, 0, 0, 0}, std::vector<uint16_t>(8, 0)},
+      {"cross-eyed", Scaling::Nearest, false, true, {M, M, M, M, 0, 0, 0, 0}, std::vector<uint16_t>(8, M)},
+      {"both", Scaling::Nearest, true, true, {0, 0, 0, 0, M, M, M, M}, std::vector<uint16_t>(8, M)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const DepthSampler sampler(map, 8, 8, c.How, c.Invert, c.Cross);
+    std::vector<float> scratch;
+    for (int y = 0; y < 8; ++y) {
+      std::vector<uint16_t> row(8, 9999);
+      sampler.Row(y, row.data(), scratch);
+      EXPECT_EQ(row, y >= 2 && y < 6 ? c.Inside : c.Border) << "row " << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace px::stereo::test

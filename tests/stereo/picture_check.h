@@ -1,0 +1,84 @@
+// An independent check of a generated stereogram, written from the viewing
+// geometry alone (nothing of the generator): the separation a depth asks
+// for, which points both eyes see, and the separation recovered from the dots
+// by counting mismatches over a small window.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace px::stereo::test {
+
+// Dots (or any pixel values) row by row.
+struct Dots {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint8_t> V;
+  uint8_t At(int x, int y) const { return V[static_cast<std::size_t>(y) * Width + x]; }
+};
+
+// Depth per pixel, 0 far .. 1 near, at the picture's own size.
+struct Depth {
+  int Width = 0;
+  int Height = 0;
+  std::vector<float> Z;
+  float At(int x, int y) const {
+    return x < 0 || x >= Width ? 0.0f : Z[static_cast<std::size_t>(y) * Width + x];
+  }
+};
+
+struct View {
+  double Dpi = 300;
+  double EyeInches = 2.5;
+  double Mu = 1.0 / 3;
+  double E() const { return Dpi * EyeInches; }
+  // Whole-dot separation of the two picture points of depth z.
+  int Sep(double z) const { return static_cast<int>(std::lround((1 - Mu * z) / (2 - Mu * z) * E())); }
+};
+
+// True when the rays from (x, y) to both eyes pass above the surface beside
+// it, walked dot by dot until they are above the near plane.
+inline bool SeenByBoth(const Depth& d, const View& v, int x, int y) {
+  const double z = d.At(x, y);
+  for (int t = 1;; ++t) {
+    const double ray = z + 2 * (2 - v.Mu * z) * t / (v.Mu * v.E());
+    if (d.At(x - t, y) >= ray || d.At(x + t, y) >= ray) return false;
+    if (ray >= 1) return true;
+  }
+}
+
+// Mismatch counts of the picture for one candidate separation s: for the
+// pixel pairs (i, i + s), running sums along every row.
+class MismatchSums {
+ public:
+  MismatchSums(const Dots& p, int s) : W_(p.Width), S_(s), Sum_(static_cast<std::size_t>(p.Height) * (p.Width + 1)) {
+    for (int y = 0; y < p.Height; ++y) {
+      int* row = &Sum_[static_cast<std::size_t>(y) * (W_ + 1)];
+      const uint8_t* dots = &p.V[static_cast<std::size_t>(y) * W_];
+      row[0] = 0;
+      int i = 0;
+      for (; i + s < W_; ++i) row[i + 1] = row[i] + (dots[i] != dots[i + s]);
+      for (; i < W_; ++i) row[i + 1] = row[i];
+    }
+  }
+  // Mismatches over the pairs centred on columns c - h .. c + h of rows
+  // y - v .. y + v (the pair of centre c starts at c - s / 2).
+  int Window(int c, int y, int h, int v) const {
+    const int first = c - S_ / 2 - h, last = c - S_ / 2 + h;
+    int n = 0;
+    for (int r = y - v; r <= y + v; ++r) {
+      const int* row = &Sum_[static_cast<std::size_t>(r) * (W_ + 1)];
+      n += row[last + 1] - row[first];
+    }
+    return n;
+  }
+
+ private:
+  int W_;
+  int S_;
+  std::vector<int> Sum_;
+};
+
+}  // namespace px::stereo::test

@@ -1,0 +1,257 @@
+// `rlekit stereogram` as a user runs it: the files it writes, the same
+// picture for any number of threads, and every refusal with its exit status
+// and nothing left on disk.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+#include "tools/rlekit_test_util.h"
+
+namespace px::rlekit::test {
+namespace {
+
+// A 16-bit PGM of a half sphere, white near.
+void WriteSpherePgm(const std::string& path, int w, int h) {
+  std::ofstream f(path, std::ios::binary);
+  f << "P5\n" << w << " " << h << "\n65535\n";
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double dx = (x - w / 2.0) / (0.4 * h), dy = (y - h / 2.0) / (0.4 * h);
+      const double q = 1 - dx * dx - dy * dy;
+      const auto v = static_cast<unsigned>(q > 0 ? std::lround(65535 * std::sqrt(q)) : 0);
+      f.put(static_cast<char>(v >> 8)).put(static_cast<char>(v & 255));
+    }
+}
+
+struct PngFacts {
+  bool Read = false;
+  unsigned Width = 0, Height = 0;
+  int BitDepth = 0, ColourType = -1;
+  bool HasResolution = false;
+  png_uint_32 PerMetreX = 0, PerMetreY = 0;
+  int Unit = -1;
+  std::vector<uint8_t> Pixels;  // one byte a pixel, 0 or 1
+};
+
+PngFacts ReadBilevelPng(const std::string& path) {
+  PngFacts facts;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return facts;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return PngFacts{};
+  }
+  png_init_io(png, f);
+  png_read_info(png, info);
+  facts.Width = png_get_image_width(png, info);
+  facts.Height = png_get_image_height(png, info);
+  facts.BitDepth = png_get_bit_depth(png, info);
+  facts.ColourType = png_get_color_type(png, info);
+  facts.HasResolution = png_get_pHYs(png, info, &facts.PerMetreX, &facts.PerMetreY, &facts.Unit) != 0;
+  png_set_packing(png);
+  png_read_update_info(png, info);
+  std::vector<uint8_t> row(png_get_rowbytes(png, info));
+  for (unsigned y = 0; y < facts.Height; ++y) {
+    png_read_row(png, row.data(), nullptr);
+    facts.Pixels.insert(facts.Pixels.end(), row.begin(), row.begin() + facts.Width);
+  }
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  facts.Read = true;
+  return facts;
+}
+
+// The samples of a binary 8-bit PGM.
+std::vector<uint8_t> PgmSamples(const std::string& path, int& w, int& h) {
+  std::ifstream f(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  f >> magic >> w >> h >> maxval;
+  f.get();
+  std::vector<uint8_t> v(static_cast<std::size_t>(w) * h);
+  f.read(reinterpret_cast<char*>(v.data()), static_cast<std::streamsize>(v.size()));
+  return magic == "P5" && maxval == 255 && f ? v : std::vector<uint8_t>{};
+}
+
+TEST(RlekitStereogram, OneBitPngWithItsResolutionAndTheSameDotsAsThePgm) {
+  TempFolder dir;
+  WriteSpherePgm(dir / "sphere.pgm", 300, 200);
+  const CliResult png = Rlekit({"stereogram", dir / "sphere.pgm", "-o", dir / "out.png", "--size", "4x2in",
+                                "--dpi", "150", "--seed", "7"});
+  ASSERT_EQ(png.Status, 0) << png.Err;
+  EXPECT_EQ(png.Out, dir / "out.png" + ": 600 x 300 dots at 150 DPI (4.00 x 2.00 in), 39 depth planes, seed 7\n");
+  const PngFacts facts = ReadBilevelPng(dir / "out.png");
+  ASSERT_TRUE(facts.Read);
+  EXPECT_EQ(facts.Width, 600u);
+  EXPECT_EQ(facts.Height, 300u);
+  EXPECT_EQ(facts.BitDepth, 1);
+  EXPECT_EQ(facts.ColourType, PNG_COLOR_TYPE_GRAY);
+  ASSERT_TRUE(facts.HasResolution);
+  EXPECT_EQ(facts.Unit, PNG_RESOLUTION_METER);
+  EXPECT_EQ(facts.PerMetreX, 5906u);  // 150 / 0.0254
+  EXPECT_EQ(facts.PerMetreY, 5906u);
+
+  const CliResult pgm = Rlekit({"stereogram", dir / "sphere.pgm", "-o", dir / "out.pgm", "--size", "4x2in",
+                                "--dpi", "150", "--seed", "7", "--quiet"});
+  ASSERT_EQ(pgm.Status, 0) << pgm.Err;
+  EXPECT_EQ(pgm.Out, "");
+  int w = 0, h = 0;
+  const std::vector<uint8_t> grey = PgmSamples(dir / "out.pgm", w, h);
+  ASSERT_EQ(grey.size(), facts.Pixels.size());
+  long white = 0;
+  for (std::size_t i = 0; i < grey.size(); ++i) {
+    ASSERT_EQ(grey[i], facts.Pixels[i] ? 255 : 0) << "pixel " << i;
+    white += facts.Pixels[i];
+  }
+  // Density 125 of 256: about 49 % white.
+  EXPECT_NEAR(static_cast<double>(white) / grey.size(), 125.0 / 256, 0.02);
+}
+
+TEST(RlekitStereogram, SeedGivesTheSameBytesForAnyThreadCount) {
+  TempFolder dir;
+  WriteSpherePgm(dir / "sphere.pgm", 400, 300);
+  const auto make = [&](const std::string& name, const std::string& threads, const std::string& seed) {
+    const CliResult r = Rlekit({"stereogram", dir / "sphere.pgm", "-o", dir / name, "--size", "1500x1100", "--seed",
+                                seed, "--threads", threads, "--quiet"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    return ReadText(dir / name);
+  };
+  const std::string one = make("one.png", "1", "42");
+  EXPECT_GT(one.size(), 1500u * 1100 / 8);
+  EXPECT_EQ(make("eight.png", "8", "42"), one);
+  EXPECT_EQ(make("again.png", "3", "42"), one);
+  EXPECT_NE(make("other.png", "8", "43"), one);
+}
+
+// The .RLE picture's depth rows are the picture its decoded depth shows.
+TEST(RlekitStereogram, RlePictureGivesThePictureOfItsDepthRows) {
+  TempFolder dir;
+  const CliResult rle = Rlekit({"stereogram", Fixture("W01SPHER.RLE"), "-o", dir / "rle.pgm", "--dpi", "100",
+                                "--seed", "3"});
+  ASSERT_EQ(rle.Status, 0) << rle.Err;
+  EXPECT_NE(rle.Out.find("512 x 512 dots at 100 DPI"), std::string::npos) << rle.Out;
+  const CliResult pgm = Rlekit({"stereogram", Fixture("W01SPHER.depth.pgm"), "-o", dir / "pgm.pgm", "--dpi", "100",
+                                "--seed", "3"});
+  ASSERT_EQ(pgm.Status, 0) << pgm.Err;
+  EXPECT_EQ(ReadText(dir / "rle.pgm"), ReadText(dir / "pgm.pgm"));
+}
+
+TEST(RlekitStereogram, DashWritesThePngToStandardOutput) {
+  TempFolder dir;
+  WriteSpherePgm(dir / "sphere.pgm", 200, 100);
+  const CliResult file = Rlekit({"stereogram", dir / "sphere.pgm", "-o", dir / "out.png", "--dpi", "72", "--seed", "1"});
+  const CliResult out = Rlekit({"stereogram", dir / "sphere.pgm", "-o", "-", "--dpi", "72", "--seed", "1"});
+  ASSERT_EQ(out.Status, 0) << out.Err;
+  EXPECT_EQ(out.Out, ReadText(dir / "out.png"));
+  EXPECT_EQ(out.Err, "");
+}
+
+struct BadCase {
+  const char* Name;
+  std::vector<std::string> Args;  // after "stereogram"; IN is the depth image, OUT the output
+  int Status;
+  const char* Message;  // part of the one error line
+};
+
+TEST(RlekitStereogram, RefusesBadInputWithOneLineAndLeavesNoFile) {
+  const BadCase cases[] = {
+      {"unknown option", {"IN", "-o", "OUT.png", "--colour"}, 2, "unknown option '--colour'"},
+      {"no output", {"IN"}, 2, "needs an output file"},
+      {"no input", {"-o", "OUT.png"}, 2, "needs a depth image"},
+      {"unknown output kind", {"IN", "-o", "OUT.tif"}, 2, "cannot tell the kind of output"},
+      {"missing input", {"MISSING.png", "-o", "OUT.png"}, 2, "cannot read"},
+      {"not an image", {"TEXT.png", "-o", "OUT.png"}, 2, "is neither a PNG nor a PGM/PPM image"},
+      {"directory as input", {"DIR", "-o", "OUT.png"}, 2, "it is a directory"},
+      {"zero size", {"IN", "-o", "OUT.png", "--size", "0x100"}, 2, "both sides must be above 0"},
+      {"size not a size", {"IN", "-o", "OUT.png", "--size", "big"}, 2, "is not W x H"},
+      {"too many dots", {"IN", "-o", "OUT.png", "--size", "40000x40000"}, 2, "too large"},
+      {"huge paper size", {"IN", "-o", "OUT.png", "--size", "100x100in", "--dpi", "9600"}, 2, "too large"},
+      {"side too long", {"IN", "-o", "OUT.png", "--size", "300000x2"}, 2, "too large"},
+      {"size and paper", {"IN", "-o", "OUT.png", "--size", "10x10in", "--paper", "a4"}, 2, "not both"},
+      {"unknown paper", {"IN", "-o", "OUT.png", "--paper", "b5"}, 2, "unknown paper 'b5'"},
+      {"bad orientation", {"IN", "-o", "OUT.png", "--paper", "a4,sideways"}, 2, "not landscape or portrait"},
+      {"dpi zero", {"IN", "-o", "OUT.png", "--dpi", "0"}, 2, "DPI '0'"},
+      {"one depth plane", {"IN", "-o", "OUT.png", "--size", "200x100", "--dpi", "1"}, 2, "1 depth plane"},
+      {"narrower than the eyes", {"IN", "-o", "OUT.png", "--size", "300x100"}, 2, "not wider than the eye separation"},
+      {"eye without a length", {"IN", "-o", "OUT.png", "--eye", "3ft"}, 2, "eye separation '3ft'"},
+      {"eye zero", {"IN", "-o", "OUT.png", "--eye", "0mm"}, 2, "eye separation '0mm'"},
+      {"depth one", {"IN", "-o", "OUT.png", "--depth", "1"}, 2, "depth '1'"},
+      {"depth fraction over one", {"IN", "-o", "OUT.png", "--depth", "4/3"}, 2, "depth '4/3'"},
+      {"density zero", {"IN", "-o", "OUT.png", "--density", "0"}, 2, "density '0'"},
+      {"density too high", {"IN", "-o", "OUT.png", "--density", "256"}, 2, "density '256'"},
+      {"seed not a number", {"IN", "-o", "OUT.png", "--seed", "-1"}, 2, "seed '-1'"},
+      {"threads zero", {"IN", "-o", "OUT.png", "--threads", "0"}, 2, "threads '0'"},
+      {"output in a missing folder", {"IN", "-o", "NOWHERE/OUT.png", "--size", "200x100", "--dpi", "72"}, 2, "cannot write"},
+      {"output is the input", {"IN", "-o", "IN"}, 2, "is the input file itself"},
+      {"invalid .RLE", {"BAD.RLE", "-o", "OUT.png"}, 1, "is not a valid .RLE picture"},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempFolder dir;
+    WriteSpherePgm(dir / "in.pgm", 60, 40);
+    std::ofstream(dir / "text.png") << "hello\n";
+    fs::create_directory(dir / "dir");
+    std::string bad = ReadText(Fixture("W01SPHER.RLE"));
+    bad[bad.size() / 2] ^= 0x01;
+    std::ofstream(dir / "bad.RLE", std::ios::binary) << bad;
+    const std::vector<std::string> before = dir.Names();
+
+    // Upper-case names stand for the files made above.
+    const std::map<std::string, std::string> files = {
+        {"IN", "in.pgm"}, {"MISSING.png", "missing.png"}, {"TEXT.png", "text.png"}, {"DIR", "dir"},
+        {"BAD.RLE", "bad.RLE"}, {"OUT.png", "out.png"}, {"OUT.tif", "out.tif"}, {"NOWHERE/OUT.png", "nowhere/out.png"}};
+    std::vector<std::string> args = {"stereogram"};
+    for (const std::string& a : c.Args) args.push_back(files.count(a) ? dir / files.at(a) : a);
+    const CliResult r = Rlekit(args);
+    EXPECT_EQ(r.Status, c.Status) << r.Err;
+    EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.rfind("rlekit: ", 0), 0u) << r.Err;
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(dir.Names(), before);
+  }
+}
+
+TEST(RlekitStereogram, SizesOnPaperAndInUnits) {
+  struct SizeCase {
+    std::vector<std::string> Args;
+    const char* Size;
+  };
+  const SizeCase cases[] = {
+      {{"--paper", "a4", "--dpi", "100"}, "827 x 1169 dots at 100 DPI (8.27 x 11.69 in)"},
+      {{"--paper", "A4,landscape", "--dpi", "100"}, "1169 x 827 dots at 100 DPI (11.69 x 8.27 in)"},
+      {{"--paper", "letter", "--dpi", "75"}, "638 x 825 dots at 75 DPI (8.51 x 11.00 in)"},
+      {{"--size", "20x25cm", "--dpi", "50"}, "394 x 492 dots at 50 DPI (7.88 x 9.84 in)"},
+      {{"--size", "8x2.5in"}, "2400 x 750 dots at 300 DPI (8.00 x 2.50 in)"},
+      {{"--size", "640x480", "--dpi", "72"}, "640 x 480 dots at 72 DPI (8.89 x 6.67 in)"},
+  };
+  TempFolder dir;
+  WriteSpherePgm(dir / "in.pgm", 80, 60);
+  for (const SizeCase& c : cases) {
+    std::vector<std::string> args = {"stereogram", dir / "in.pgm", "-o", dir / "out.pgm", "--seed", "1"};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    const CliResult r = Rlekit(args);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find(c.Size), std::string::npos) << r.Out;
+  }
+}
+
+TEST(RlekitStereogram, HelpDescribesTheOptions) {
+  const CliResult r = Rlekit({"stereogram", "--help"});
+  ASSERT_EQ(r.Status, 0);
+  for (const char* option : {"--size", "--paper", "--dpi", "--nearest", "--eye", "--depth", "--invert", "--cross",
+                             "--no-hidden-surface", "--density", "--seed", "--threads", "--quiet"})
+    EXPECT_NE(r.Out.find(option), std::string::npos) << option;
+  EXPECT_NE(Rlekit({"--help"}).Out.find("stereogram"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace px::rlekit::test
