@@ -1,0 +1,70 @@
+// `rlekit stereogram` in-process, the whole command: read the depth image,
+// build the picture, write the PNG. An A4 page at 300 DPI (2480 x 3508 dots)
+// from the smooth wave surface of the samples and from the sphere (whose rim
+// makes the visibility walk work), on 1 thread up to all cores.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rlekit/cli.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+// The depth images, decoded once from the samples into a private folder.
+struct Depths {
+  Depths() {
+    Dir = fs::temp_directory_path() / ("px-bench-stereo-" + std::to_string(::getpid()));
+    fs::create_directories(Dir);
+    for (const char* name : {"WAVES", "SPHERE"}) {
+      std::ostringstream out, err;
+      px::rlekit::RunRlekit({"decode", std::string(PX_SAMPLES) + "/" + name + ".RLE", "-o", Path(name)}, out, err);
+    }
+  }
+  ~Depths() { fs::remove_all(Dir); }
+  std::string Path(const std::string& name) const { return (Dir / (name + ".png")).string(); }
+  fs::path Dir;
+};
+
+const Depths& TheDepths() {
+  static const Depths d;
+  return d;
+}
+
+void Run(benchmark::State& state, const char* depth) {
+  const Depths& d = TheDepths();
+  const std::string out = (d.Dir / "a4.png").string();
+  const std::vector<std::string> args = {"stereogram", d.Path(depth), "-o", out, "--paper", "a4", "--seed", "1",
+                                         "--threads", std::to_string(state.range(0)), "--quiet"};
+  for (auto _ : state) {
+    std::ostringstream o, e;
+    if (px::rlekit::RunRlekit(args, o, e) != 0) {
+      state.SkipWithError(e.str().c_str());
+      break;
+    }
+  }
+  state.counters["threads"] = static_cast<double>(state.range(0));
+  state.counters["png_bytes"] = static_cast<double>(fs::file_size(out));
+  state.counters["Mdots_per_s"] =
+      benchmark::Counter(2480.0 * 3508 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_StereogramA4Waves(benchmark::State& state) { Run(state, "WAVES"); }
+void BM_StereogramA4Sphere(benchmark::State& state) { Run(state, "SPHERE"); }
+
+void Threads(benchmark::internal::Benchmark* b) {
+  const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  for (int t = 1; t < all; t *= 2) b->Arg(t);
+  b->Arg(all);
+}
+
+BENCHMARK(BM_StereogramA4Waves)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StereogramA4Sphere)->Arg(1)->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
