@@ -95,6 +95,8 @@ PY
   done
   echo "rlekit encode of a 1024 x 1024 PGM (whole process, best of 5)|$best ms|$(stat -c %s "$work/BIG.RLE") bytes of .RLE" >>"$whole"
 fi
+bash "$root/bench/stereogram.sh" "$build" >>"$whole"
+
 
 # --- the table ----------------------------------------------------------------------
 python3 - "$results" <<'PY'
