@@ -66,22 +66,27 @@ class Pipeline {
       }
     } else if (ok) {
       std::vector<std::thread> workers;
-      for (int i = 0; i < Threads_; ++i) workers.emplace_back([this] { Work(); });
-      for (int b = 0; ok && b < Bands_; ++b) {
-        Band& band = Slots_[static_cast<std::size_t>(b) % Slots_.size()];
-        {
-          std::unique_lock lock(Mutex_);
-          Changed_.wait(lock, [&] { return band.Ready || Failed_; });
-          if (Failed_) break;
+      // The workers must be stopped and joined whatever happens here.
+      try {
+        for (int i = 0; i < Threads_; ++i) workers.emplace_back([this] { Work(); });
+        for (int b = 0; ok && b < Bands_; ++b) {
+          Band& band = Slots_[static_cast<std::size_t>(b) % Slots_.size()];
+          {
+            std::unique_lock lock(Mutex_);
+            Changed_.wait(lock, [&] { return band.Ready || Failed_; });
+            if (Failed_) break;
+          }
+          ok = Put(band, sink, out, progress, b);
+          {
+            std::lock_guard lock(Mutex_);
+            band.Ready = false;
+            ++Written_;
+          }
+          Changed_.notify_all();
         }
-        ok = Put(band, sink, out, progress, b);
-        {
-          std::lock_guard lock(Mutex_);
-          band.Ready = false;
-          ++Written_;
-          if (!ok) Failed_ = true;
-        }
-        Changed_.notify_all();
+      } catch (const std::exception& e) {
+        ok = false;
+        error = std::string("the picture could not be written: ") + e.what();
       }
       {
         std::lock_guard lock(Mutex_);
@@ -94,6 +99,7 @@ class Pipeline {
         error = WorkerError_;
         return false;
       }
+      if (!error.empty()) return false;
     }
     if (ok) ok = sink.Write(Encoder_.Trailer());
     if (!ok) error = "the output could not be written";
