@@ -1,5 +1,5 @@
-// Arbitrary bytes as the depth image of rlekit encode: the PNG and PGM/PPM
-// readers, then the resampling to depth samples and the encoder, as the
+// Arbitrary bytes as the depth image of rlekit encode: the PNG, PGM/PPM and
+// JPEG readers, then the resampling to depth samples and the encoder, as the
 // encode command runs them.
 //
 // Properties: a read either fails with a reason or gives an image whose size

@@ -12,6 +12,8 @@ packages=(
   libsixel-dev libsixel-bin
   # PNG reading and writing for rlekit and the test pictures
   libpng-dev
+  # JPEG depth maps and textures, PDF pages, and poppler to read pages back
+  libjpeg62-turbo-dev libturbojpeg0-dev libcairo2-dev poppler-utils
   # the window front-end
   libsdl2-dev
   # console fonts converted into the 8 x 8 and 8 x 16 screen fonts at build time

@@ -52,7 +52,7 @@ const std::map<std::string, std::string> CommandHelp = {
      "Usage: rlekit encode IMAGE -o OUT.RLE [--title TEXT] [--hrepeat H] [--vrepeat V]\n"
      "Turns a grey-scale depth image into a .RLE picture: white is near, black far.\n"
      "IMAGE is a PNG (8 or 16 bits; colour is turned into luminance, transparent parts\n"
-     "lie far back) or a PGM (P2 or P5, 8 or 16 bits).\n"
+     "lie far back), a PGM (P2 or P5, 8 or 16 bits) or a JPEG.\n"
      "\n"
      "  -o, --output FILE   the .RLE file to write (required)\n"
      "  --title TEXT        the picture's title (default: the image's file name);\n"

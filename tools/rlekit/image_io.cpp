@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 
+#include "rlekit/jpeg_input.h"
+
 namespace px::rlekit {
 
 const Palette16 VgaPalette = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
@@ -372,7 +374,8 @@ bool ReadGreyImage(const std::string& path, GreyImage& image, std::string& error
   }
   if (bytes.size() >= 3 && bytes[0] == 'P' && std::strchr("2356", bytes[1]) && bytes[1] != 0)
     return ReadPnm(std::move(bytes), path, image, error);
-  error = "'" + path + "' is neither a PNG nor a PGM/PPM image";
+  if (LooksLikeJpeg(bytes)) return ReadJpegGrey(bytes, path, MaxSide, MaxPixels, image, error);
+  error = "'" + path + "' is neither a PNG, a PGM/PPM nor a JPEG image";
   return false;
 }
 

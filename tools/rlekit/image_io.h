@@ -19,7 +19,8 @@ struct GreyImage {
 };
 
 // Reads a PNG (any bit depth or colour type; colour becomes luminance,
-// transparency is laid over black) or a PGM/PPM (P2, P3, P5, P6; 8 or 16 bits).
+// transparency is laid over black), a PGM/PPM (P2, P3, P5, P6; 8 or 16 bits)
+// or a JPEG (grey or colour, by luminance).
 bool ReadGreyImage(const std::string& path, GreyImage& image, std::string& error);
 
 // Area-averaged resampling to width x height depth samples, white = 63.

@@ -1,0 +1,35 @@
+// Reading JPEG images (through libjpeg-turbo) as depth maps and textures.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rlekit/image_io.h"
+
+namespace px::rlekit {
+
+// Whether the bytes start as a JPEG file does.
+bool LooksLikeJpeg(const std::vector<uint8_t>& bytes);
+
+// 8-bit samples, rows top to bottom, Channels to a pixel (1 grey, 3 RGB).
+struct JpegPixels {
+  int Width = 0;
+  int Height = 0;
+  int Channels = 0;
+  std::vector<uint8_t> Samples;
+};
+
+// Decodes a grey, YCbCr or RGB JPEG into channels (1 or 3) a pixel; a
+// colour picture read as grey gives its luminance. A size in the header above
+// maxSide on either side or above maxPixels is refused before any pixel is
+// decoded; so is damaged data (a cut-off file, a corrupt stream), which the
+// library would otherwise fill in with grey.
+bool DecodeJpeg(const std::vector<uint8_t>& bytes, const std::string& path, int channels, long maxSide,
+                long maxPixels, JpegPixels& pixels, std::string& error);
+
+// A JPEG as brightness 0..1 (luminance for colour).
+bool ReadJpegGrey(const std::vector<uint8_t>& bytes, const std::string& path, long maxSide, long maxPixels,
+                  GreyImage& image, std::string& error);
+
+}  // namespace px::rlekit
