@@ -41,8 +41,21 @@ Surface PictureSurface(const Raster& picture) {
   unsigned char* data = cairo_image_surface_get_data(s.get());
   const int stride = cairo_image_surface_get_stride(s.get());
   for (int y = 0; y < picture.Height; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(stride) * y);
-    for (int x = 0; x < picture.Width; ++x) row[x] = picture.Colour(x, y);
+    auto* out = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(stride) * y);
+    const uint8_t* in = picture.Row(y);
+    const int w = picture.Width;
+    switch (picture.Format) {
+      case PixelFormat::Bilevel:
+        // Without branches: random dots would defeat the predictor.
+        for (int x = 0; x < w; ++x) out[x] = (0u - (in[x >> 3] >> (7 - (x & 7)) & 1u)) & 0xFFFFFFu;
+        break;
+      case PixelFormat::Grey8:
+        for (int x = 0; x < w; ++x) out[x] = in[x] * 0x010101u;
+        break;
+      case PixelFormat::Rgb8:
+        for (int x = 0; x < w; ++x, in += 3) out[x] = static_cast<uint32_t>(in[0] << 16 | in[1] << 8 | in[2]);
+        break;
+    }
   }
   cairo_surface_mark_dirty(s.get());
   return s;

@@ -47,10 +47,13 @@ std::string CommentText(const std::string& utf8) {
   return s;
 }
 
+// Deflate at its fastest setting: a stereogram's rows repeat at long
+// distances, which it finds as well as the slow settings do, and the slow
+// ones spend seconds on a colour page for a few per cent.
 bool Deflate(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, std::string& error) {
   uLongf size = compressBound(static_cast<uLong>(in.size()));
   out.resize(size);
-  if (compress2(out.data(), &size, in.data(), static_cast<uLong>(in.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
+  if (compress2(out.data(), &size, in.data(), static_cast<uLong>(in.size()), Z_BEST_SPEED) != Z_OK) {
     error = "cannot compress the picture";
     return false;
   }
