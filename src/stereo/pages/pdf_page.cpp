@@ -96,6 +96,12 @@ bool WritePdfPage(const Raster& picture, const PageLayout& layout, std::vector<u
   PagePlan plan;
   if (!PlanPage(picture.Width, picture.Height, picture.Dpi, layout, plan, error)) return false;
 
+  // Cairo's images are at most 32767 pixels a side.
+  constexpr int MaxSide = 32767;
+  if (picture.Width > MaxSide || picture.Height > MaxSide) {
+    error = "a PDF page takes a picture of at most " + std::to_string(MaxSide) + " dots a side";
+    return false;
+  }
   Surface image = PictureSurface(picture);
   if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) {
     error = Problem("cannot hold the picture", cairo_surface_status(image.get()));
