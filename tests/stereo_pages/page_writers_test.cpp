@@ -276,6 +276,13 @@ TEST(PageWriters, RefuseWhatMakesNoPageAndLeaveTheOutputAlone) {
       EXPECT_NE(error.find(c.Reason), std::string::npos) << error;
       EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3}));
     }
+  // Cairo's images end at 32767 pixels a side; PostScript has no such limit.
+  const Raster wide = MakeRaster(32768, 1, 600, PixelFormat::Bilevel);
+  std::vector<uint8_t> out;
+  std::string error;
+  EXPECT_FALSE(WritePdfPage(wide, PageLayout{}, out, error));
+  EXPECT_NE(error.find("at most 32767 dots a side"), std::string::npos) << error;
+  EXPECT_TRUE(WritePostScriptPage(wide, PageLayout{}, out, error)) << error;
 }
 
 }  // namespace
