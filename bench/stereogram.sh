@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Whole-process figures of `rlekit stereogram`, as table rows "name|time|figures":
 # an A4 page at 300 DPI from the smooth wave sample on 1 thread and on all
-# cores (best and median of 15 runs each, the scaling in between), and the
-# peak memory of an A0 poster at 600 DPI (19866 x 28087 dots).
+# cores (best and median of 15 runs each, the scaling in between), the same
+# as a print-ready PDF and PostScript page (the picture filling A4 inside the
+# margin, with caption and marks), and the peak memory of an A0 poster at
+# 600 DPI (19866 x 28087 dots).
 #   bench/stereogram.sh [build folder]      (default: build-bench/, built by run-table.sh)
 set -euo pipefail
 
@@ -38,6 +40,17 @@ for t in 2 4 8 "$cores"; do
   scaling+="$t: $best ms ($(awk -v a="$best1" -v b="$best" 'BEGIN { printf "%.1fx", a / b }')), "
 done
 echo "rlekit stereogram, A4 300 DPI, threads 2 .. $cores (whole process, best of 15)|$best ms|median $median ms; ${scaling%, }"
+
+page() {
+  "$rlekit" stereogram "$work/waves.png" -o "$work/a4.$1" --paper a4 --title "Waves" --guides --seed 1 --quiet \
+    --threads "$2"
+}
+for kind in pdf ps; do
+  for t in 1 "$cores"; do
+    read -r best median < <(timed page "$kind" "$t")
+    echo "rlekit stereogram, A4 300 DPI .$kind page, $t thread(s) (whole process, best of 15)|$best ms|median $median ms, $(stat -c %s "$work/a4.$kind") bytes"
+  done
+done
 
 /usr/bin/time -v "$rlekit" stereogram "$work/waves.png" -o "$work/a0.png" --size 19866x28087 --dpi 600 --seed 1 \
   --quiet 2>"$work/time.txt"

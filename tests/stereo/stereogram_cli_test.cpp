@@ -168,7 +168,7 @@ TEST(RlekitStereogram, RefusesBadInputWithOneLineAndLeavesNoFile) {
       {"no input", {"-o", "OUT.png"}, 2, "needs a depth image"},
       {"unknown output kind", {"IN", "-o", "OUT.tif"}, 2, "cannot tell the kind of output"},
       {"missing input", {"MISSING.png", "-o", "OUT.png"}, 2, "cannot read"},
-      {"not an image", {"TEXT.png", "-o", "OUT.png"}, 2, "is neither a PNG nor a PGM/PPM image"},
+      {"not an image", {"TEXT.png", "-o", "OUT.png"}, 2, "is neither a PNG"},
       {"directory as input", {"DIR", "-o", "OUT.png"}, 2, "it is a directory"},
       {"zero size", {"IN", "-o", "OUT.png", "--size", "0x100"}, 2, "both sides must be above 0"},
       {"size not a size", {"IN", "-o", "OUT.png", "--size", "big"}, 2, "is not W x H"},

@@ -3,6 +3,8 @@
 // reading the binary PBM/PGM/PPM files they write.
 #pragma once
 
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +19,19 @@
 namespace px::stereo::pages::test {
 
 namespace fs = std::filesystem;
+
+// Cairo and fontconfig keep the caption font in caches that live until the
+// process ends; a test program that includes this empties them at its end,
+// so the sanitizer build's leak checker sees only what the page writers
+// themselves leave behind.
+class FontCaches : public testing::Environment {
+ public:
+  void TearDown() override {
+    cairo_debug_reset_static_data();
+    FcFini();
+  }
+};
+inline const testing::Environment* const FontCachesEmptied = testing::AddGlobalTestEnvironment(new FontCaches);
 
 struct Folder {
   Folder() {

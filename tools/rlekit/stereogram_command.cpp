@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <ostream>
 #include <random>
 #include <thread>
@@ -16,24 +17,28 @@
 #include "rlekit/program_runs.h"
 #include "rlekit/rle_decode.h"
 #include "rlekit/stereogram_options.h"
+#include "rlekit/stereogram_pages.h"
 #include "stereo/stereogram.h"
 
 namespace px::rlekit {
 namespace fs = std::filesystem;
 
 std::set<std::string> StereogramValueOptions() {
-  return {"--output", "--size", "--paper", "--dpi", "--eye", "--depth", "--density", "--seed", "--threads"};
+  return {"--output", "--size", "--paper", "--dpi", "--eye", "--depth", "--density", "--seed", "--threads", "--title"};
 }
 
-std::set<std::string> StereogramFlags() { return {"--nearest", "--no-hidden-surface", "--cross", "--invert", "--quiet"}; }
+std::set<std::string> StereogramFlags() {
+  return {"--nearest", "--no-hidden-surface", "--cross", "--invert", "--quiet", "--guides"};
+}
 
 const char* StereogramHelp() {
   return "Usage: rlekit stereogram INPUT -o OUTPUT [OPTIONS]\n"
          "Makes a single-image random-dot stereogram for print from a depth picture:\n"
          "symmetric pairs, hidden-surface removal, sized at a DPI.\n"
-         "INPUT is a grey-scale depth image (PNG 8 or 16 bits, PGM/PPM; colour by\n"
+         "INPUT is a grey-scale depth image (PNG 8 or 16 bits, PGM/PPM, JPEG; colour by\n"
          "luminance; white is near) or a .RLE picture. OUTPUT is a .png (1 bit a dot,\n"
-         "with its resolution), a .pgm, or - for PNG on standard output.\n"
+         "with its resolution), a .pgm, - for PNG on standard output, or a page to\n"
+         "print: .pdf or .ps (the picture at its resolution inside a half-inch margin).\n"
          "\n"
          "Size (default: the depth image's own size in dots):\n"
          "  --size WxH          in dots (2480x3508) or on paper (8x10in, 20x25cm, 200x250mm)\n"
@@ -41,6 +46,13 @@ const char* StereogramHelp() {
          "  --dpi N             dots per inch, 1 to 10000 (default 300)\n"
          "  --nearest           scale the depth with crisp steps (default: bilinear)\n"
          "The depth image is fitted into the picture, centred; the rest lies far back.\n"
+         "On a .pdf or .ps page, --paper is the sheet and the picture fills it inside\n"
+         "the margin; otherwise the page is the picture's size plus the margin.\n"
+         "\n"
+         "Page (.pdf, .ps):\n"
+         "  --title TEXT        a caption line under the picture\n"
+         "  --guides            two marks above the picture, one far-plane separation\n"
+         "                      apart, to find the eye position by\n"
          "\n"
          "Geometry:\n"
          "  --eye LENGTH        distance between the eyes (default 2.5in; in, cm or mm)\n"
@@ -191,9 +203,17 @@ int Run(const StereogramRequest& r, std::ostream& out, std::ostream& err) {
   if (r.Kind != StereogramOutput::PngToStdout) RefuseOverwritingInput(r.Input, r.Output);
   const stereo::DepthMap map = LoadDepth(r.Input);
 
+  // A page on a sheet holds the largest picture its margin leaves room for.
+  const stereo::pages::PageLayout layout = PageLayoutFor(r);
+  StereogramRequest sized = r;
+  if (IsPage(r.Kind) && r.OnPaper) {
+    sized.Size = StereogramRequest::SizeKind::Dots;
+    DotsToFillPaper(layout, r.Dpi, sized.WidthDots, sized.HeightDots);
+  }
+
   stereo::StereogramSettings s;
   s.Geo = r.Geo;
-  ResolveStereogramSize(r, map.Width, map.Height, s.Width, s.Height);
+  ResolveStereogramSize(sized, map.Width, map.Height, s.Width, s.Height);
   s.DepthScaling = r.Nearest ? stereo::Scaling::Nearest : stereo::Scaling::Bilinear;
   s.InvertDepth = r.Invert;
   s.Cross = r.Cross;
@@ -207,7 +227,15 @@ int Run(const StereogramRequest& r, std::ostream& out, std::ostream& err) {
   info.Height = s.Height;
   info.Dpi = r.Dpi;
   info.Format = stereo::PixelFormat::Bilevel;
-  const auto encoder = r.Kind == StereogramOutput::Pgm ? stereo::MakePnmEncoder(info) : stereo::MakePngEncoder(info);
+  std::unique_ptr<stereo::RasterEncoder> encoder;
+  PageRasterEncoder* page = nullptr;  // the picture for a page, gathered in memory
+  if (IsPage(r.Kind)) {
+    auto collector = std::make_unique<PageRasterEncoder>(info);
+    page = collector.get();
+    encoder = std::move(collector);
+  } else {
+    encoder = r.Kind == StereogramOutput::Pgm ? stereo::MakePnmEncoder(info) : stereo::MakePngEncoder(info);
+  }
 
   // The bar only for a person watching standard error.
   const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO);
@@ -226,6 +254,10 @@ int Run(const StereogramRequest& r, std::ostream& out, std::ostream& err) {
       FileSink sink(file);
       std::string why;
       ok = stereo::RenderStereogram(map, s, *encoder, sink, progress, why);
+      if (ok && page) {
+        std::vector<uint8_t> bytes;
+        ok = MakePage(r.Kind, page->Picture(), layout, bytes, why) && sink.Write(bytes.data(), bytes.size());
+      }
       // A refused write is told by the file (and Commit removes it); any
       // other failure leaves the file uncommitted, so it is removed too.
       if (ok || sink.Failed()) {
@@ -236,10 +268,16 @@ int Run(const StereogramRequest& r, std::ostream& out, std::ostream& err) {
     }
   }
   if (!ok) throw Failure{ExitError, error};
-  if (!r.Quiet && r.Kind != StereogramOutput::PngToStdout)
+  if (!r.Quiet && r.Kind != StereogramOutput::PngToStdout) {
     out << r.Output << ": " << s.Width << " x " << s.Height << " dots at " << r.Dpi << " DPI ("
-        << Inches(s.Width, r.Dpi) << " x " << Inches(s.Height, r.Dpi) << " in), " << stereo::DepthPlanes(s.Geo)
-        << " depth planes, seed " << s.Seed << "\n";
+        << Inches(s.Width, r.Dpi) << " x " << Inches(s.Height, r.Dpi) << " in)";
+    stereo::pages::PagePlan plan;
+    std::string unused;
+    if (page && stereo::pages::PlanPage(s.Width, s.Height, r.Dpi, layout, plan, unused))
+      out << " on a " << Inches(plan.PageWidthPt, stereo::pages::PointsPerInch) << " x "
+          << Inches(plan.PageHeightPt, stereo::pages::PointsPerInch) << " in page";
+    out << ", " << stereo::DepthPlanes(s.Geo) << " depth planes, seed " << s.Seed << "\n";
+  }
   return ExitOk;
 }
 

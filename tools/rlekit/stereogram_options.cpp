@@ -116,6 +116,7 @@ void ParsePaper(const std::string& text, StereogramRequest& r) {
   for (const Paper& p : Papers) {
     if (t == p.Name) {
       r.Size = StereogramRequest::SizeKind::Inches;
+      r.OnPaper = true;
       r.WidthInches = (landscape ? p.HeightMm : p.WidthMm) / 25.4;
       r.HeightInches = (landscape ? p.WidthMm : p.HeightMm) / 25.4;
       return;
@@ -146,14 +147,28 @@ StereogramRequest ParseStereogramRequest(const std::map<std::string, std::string
   r.Input = positional[0];
 
   const std::string* out = Find(values, "--output");
-  if (!out || out->empty()) throw OptionError{"'stereogram' needs an output file: -o FILE.png, FILE.pgm or - (PNG on standard output)"};
+  if (!out || out->empty())
+    throw OptionError{"'stereogram' needs an output file: -o FILE.png, .pgm, .pdf, .ps or - (PNG on standard output)"};
   r.Output = *out;
   const std::string ext = Lower(std::filesystem::path(r.Output).extension().string());
   if (r.Output == "-") r.Kind = StereogramOutput::PngToStdout;
   else if (ext == ".png") r.Kind = StereogramOutput::Png;
   else if (ext == ".pgm") r.Kind = StereogramOutput::Pgm;
+  else if (ext == ".pdf") r.Kind = StereogramOutput::Pdf;
+  else if (ext == ".ps") r.Kind = StereogramOutput::PostScript;
+  else if (ext == ".jpg" || ext == ".jpeg")
+    throw OptionError{"will not write '" + r.Output +
+                      "': JPEG's lossy compression blurs the dots and destroys a stereogram; use .png, .pdf or .ps"};
   else
-    throw OptionError{"cannot tell the kind of output '" + r.Output + "' from its name: use .png, .pgm or - (PNG on standard output)"};
+    throw OptionError{"cannot tell the kind of output '" + r.Output +
+                      "' from its name: use .png, .pgm, .pdf, .ps or - (PNG on standard output)"};
+  const bool page = r.Kind == StereogramOutput::Pdf || r.Kind == StereogramOutput::PostScript;
+  if (const std::string* title = Find(values, "--title")) {
+    if (!page) throw OptionError{"--title is the caption of a page: write a .pdf or .ps"};
+    r.Title = *title;
+  }
+  r.Guides = flags.count("--guides") > 0;
+  if (r.Guides && !page) throw OptionError{"--guides marks the page's margin: write a .pdf or .ps"};
 
   const std::string* size = Find(values, "--size");
   const std::string* paper = Find(values, "--paper");

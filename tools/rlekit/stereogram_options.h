@@ -19,7 +19,7 @@ struct OptionError {
   std::string Message;
 };
 
-enum class StereogramOutput { Png, Pgm, PngToStdout };
+enum class StereogramOutput { Png, Pgm, PngToStdout, Pdf, PostScript };
 
 // Largest picture taken: a billion dots, and no side above 200,000 dots
 // (a row's working memory grows with the width).
@@ -36,6 +36,13 @@ struct StereogramRequest {
   int WidthDots = 0, HeightDots = 0;
   double WidthInches = 0, HeightInches = 0;
   double Dpi = 300;
+  // The size is a sheet's (--paper): on a page the picture fills the sheet
+  // inside the margin, on an image it is the sheet's size.
+  bool OnPaper = false;
+
+  // Pages only: the caption line, and the convergence marks above the picture.
+  std::string Title;
+  bool Guides = false;
 
   stereo::Geometry Geo;  // Dpi is copied in from above
   bool Nearest = false;
