@@ -248,7 +248,8 @@ TEST(RlekitStereogram, HelpDescribesTheOptions) {
   const CliResult r = Rlekit({"stereogram", "--help"});
   ASSERT_EQ(r.Status, 0);
   for (const char* option : {"--size", "--paper", "--dpi", "--nearest", "--eye", "--depth", "--invert", "--cross",
-                             "--no-hidden-surface", "--density", "--seed", "--threads", "--quiet"})
+                             "--no-hidden-surface", "--density", "--seed", "--threads", "--quiet", "--title",
+                             "--guides"})
     EXPECT_NE(r.Out.find(option), std::string::npos) << option;
   EXPECT_NE(Rlekit({"--help"}).Out.find("stereogram"), std::string::npos);
 }
