@@ -12,7 +12,7 @@
 #include <new>
 #include <string>
 
-#include "app/program.h"
+#include "program/program.h"
 #include "imaging/file_validation.h"
 #include "imaging/rle_reader.h"
 #include "platform/dos.h"
@@ -82,9 +82,9 @@ struct Bench {
     std::error_code ec;
     std::filesystem::remove_all(Dir, ec);
   }
-  void Run(int16_t command) {
+  void Run(px::Command command) {
     P->App.CommandCode = command;
-    P->App.GraphMode = command == 3 ? px::NoGraphics : px::VgaHiMode;
+    P->App.GraphMode = command == px::Command::WritePostScript ? px::NoGraphics : px::VgaHiMode;
     P->Reader.BoundPath = "C:\\W01SPHER.RLE";
     px::ReadStereogramFile(*P);
   }
@@ -96,7 +96,7 @@ void BM_PostScriptFile(benchmark::State& state) {
   for (auto _ : state) {
     const long long before = LiveBytes.load();
     PeakBytes.store(before);
-    b.Run(3);
+    b.Run(px::Command::WritePostScript);
     peak = std::max(peak, PeakBytes.load() - before);
   }
   state.counters["heap_peak_bytes"] = static_cast<double>(peak);
@@ -111,13 +111,13 @@ BENCHMARK(BM_PostScriptFile)->Unit(benchmark::kMillisecond);
 
 void BM_WhiteBlackView(benchmark::State& state) {
   Bench b;
-  for (auto _ : state) b.Run(2);
+  for (auto _ : state) b.Run(px::Command::ViewWhiteBlack);
 }
 BENCHMARK(BM_WhiteBlackView)->Unit(benchmark::kMillisecond);
 
 void BM_AnaglyphView(benchmark::State& state) {
   Bench b;
-  for (auto _ : state) b.Run(1);
+  for (auto _ : state) b.Run(px::Command::ViewAnaglyph);
 }
 BENCHMARK(BM_AnaglyphView)->Unit(benchmark::kMillisecond);
 

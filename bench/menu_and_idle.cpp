@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/main_program.h"
-#include "app/program.h"
+#include "program/program.h"
 #include "platform/dos.h"
 #include "platform/frontend/scripted/scripted_frontend.h"
 #include "platform/frontend/terminal/screen_writer.h"

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "app/main_program.h"
-#include "app/program.h"
+#include "program/program.h"
 #include "fuzz_support.h"
 #include "platform/dos.h"
 #include "platform/frontend/scripted/scripted_frontend.h"

@@ -32,9 +32,9 @@
 #include <memory>
 #include <string>
 
-#include "app/program.h"
-#include "app/prompts.h"
-#include "app/viewer_frame.h"
+#include "program/program.h"
+#include "shell/prompts.h"
+#include "shell/viewer_frame.h"
 #include "fuzz_support.h"
 #include "imaging/file_validation.h"
 #include "imaging/postscript_writer.h"
@@ -156,7 +156,7 @@ void RunView(Rig& r) {
   if (p.App.FileValid) {
     px::ReadStereogramFile(p);
     CheckFrameKept(p, frame);
-    px::PressAnyKeyGraphic(p, p.Reader.DecodeFailed ? std::string_view(p.App.MessageText) : std::string_view());
+    px::PressAnyKeyGraphic(p, p.Reader.Failed() ? std::string_view(p.App.MessageText) : std::string_view());
   } else {
     px::PressAnyKeyGraphic(p, p.App.MessageText);
   }
@@ -171,10 +171,10 @@ void RunPrint(Rig& r) {
   px::ValidateFile(p);
   if (p.App.FileValid) {
     px::ReadStereogramFile(p);
-    if (!p.Reader.DecodeFailed) px::PressAnyKeyText(p, " PostScipt Done ");
+    if (!p.Reader.Failed()) px::PressAnyKeyText(p, " PostScipt Done ");
   }
   p.App.GraphMode = saved;
-  const bool written = p.App.FileValid && !p.Reader.DecodeFailed;
+  const bool written = p.App.FileValid && !p.Reader.Failed();
   const std::string ps = r.Drive / "FUZZ.ps";
   Require(std::filesystem::exists(ps) == written,
           written ? "no PostScript file after a successful run" : "a PostScript file after a failed run");
@@ -197,7 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::error_code ec;
   std::filesystem::remove(r.Drive / "FUZZ.ps", ec);
 
-  static const int16_t commands[4] = {1, 2, 3, 1};
+  static const px::Command commands[4] = {px::Command::ViewAnaglyph, px::Command::ViewWhiteBlack,
+                                         px::Command::WritePostScript, px::Command::ViewAnaglyph};
   p.App.CommandCode = commands[mode & 3];
   p.App.InvertDepth = (mode & 4) != 0;
   p.App.RedGreen = (mode & 8) == 0;
@@ -211,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const int16_t graphMode = p.App.GraphMode;
   r.HandOvers = 0;
   try {
-    if (p.App.CommandCode == 3)
+    if (p.App.CommandCode == px::Command::WritePostScript)
       RunPrint(r);
     else
       RunView(r);
@@ -220,7 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   } catch (const TooMuchWork&) {
     px::AbandonPostScript(p);
     p.Reader.File.reset();
-    if (p.App.CommandCode == 3)
+    if (p.App.CommandCode == px::Command::WritePostScript)
       p.App.GraphMode = graphMode;
     else
       px::RestoreTextMode(p);

@@ -2,16 +2,17 @@
 // directory) and the choice of one .RLE file there with the picker.
 #include "app/drive_selection.h"
 
-#include "app/prompts.h"
+#include "platform/vga_palette.h"
+#include "program/commands.h"
+#include "shell/prompts.h"
 #include "tui/key_codes.h"
 
 namespace px {
 
 namespace {
 
-constexpr uint8_t PromptFore = 15;  // white
-constexpr uint8_t PromptBack = 1;   // blue
-constexpr int TitleSlot = 1;
+constexpr uint8_t PromptFore = vga::White;
+constexpr uint8_t PromptBack = vga::Blue;
 constexpr int FailPauseMs = 1500;
 
 uint8_t UpperKey(uint8_t code) { return code >= 'a' && code <= 'z' ? static_cast<uint8_t>(code - 'a' + 'A') : code; }
@@ -30,7 +31,7 @@ void SelectDrive(Program& p) {
   p.Win.PutTextCentred(6, PromptFore, PromptBack, "     for .RLE files      ");
   do {
     p.Keys.LastKey = UpperKey(p.Keys.ReadKeyCode());
-    if (p.Keys.LastKey == MouseLeftButton || p.Keys.LastKey == MouseRightButton) p.Keys.WaitMouseRelease();
+    if (IsMouseButton(p.Keys.LastKey)) p.Keys.WaitMouseRelease();
   } while (p.Keys.LastKey != 'A' && p.Keys.LastKey != 'B' && p.Keys.LastKey != 'C');
   const char letter = static_cast<char>(p.Keys.LastKey);
   const std::string letterText(1, letter);

@@ -1,7 +1,7 @@
 // The drive prompt and the choice of an .RLE file in the working directory.
 #pragma once
 
-#include "app/program.h"
+#include "program/program.h"
 
 namespace px {
 

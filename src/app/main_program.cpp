@@ -3,11 +3,11 @@
 #include "app/drive_selection.h"
 #include "app/menu_commands.h"
 #include "app/title_screen.h"
+#include "program/commands.h"
 
 namespace px {
 namespace {
 
-constexpr int TitleSlot = 1;
 constexpr uint8_t ColourTextMode = 3;
 
 }  // namespace
@@ -27,12 +27,12 @@ int RunProgram(Program& p) {
   // After the density step the menu opens again where it was, so that
   // repeated Enter keeps stepping; every other pass starts clean on item 1.
   do {
-    if (p.App.CommandCode != 7) {
-      p.App.CommandCode = 1;
+    if (p.App.CommandCode != Command::StepDensity) {
+      p.App.CommandCode = Command::ViewAnaglyph;
       p.Win.RecallScreen(TitleSlot);
     }
     RunMenuCommand(p);
-  } while (p.App.CommandCode != 8);
+  } while (p.App.CommandCode != Command::Exit);
 
   p.M.Screen.SetMode(ColourTextMode);  // clears the screen as well
   return 0;

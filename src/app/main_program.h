@@ -1,7 +1,7 @@
 // The program's entry and command loop.
 #pragma once
 
-#include "app/program.h"
+#include "program/program.h"
 
 namespace px {
 

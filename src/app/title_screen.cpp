@@ -1,16 +1,14 @@
 #include "app/title_screen.h"
 
-#include "app/number_text.h"
+#include "platform/vga_palette.h"
+#include "program/commands.h"
+#include "shell/number_text.h"
 
 namespace px {
 namespace {
 
-constexpr uint8_t Blue = 1;
-constexpr uint8_t LightGrey = 7;
-constexpr uint8_t White = 15;
 constexpr uint8_t FullBlock = 219;
 constexpr uint8_t LightShade = 176;
-constexpr int TitleSlot = 1;
 
 constexpr std::string_view ProgramTitle = " Parallaxor Stereogram Creator ";
 constexpr std::string_view Version = "1.0 ";
@@ -22,7 +20,7 @@ void SetStartValues(Program& p) {
   a.Density = 125;
   a.InvertDepth = false;
   a.RedGreen = true;
-  a.CommandCode = 1;
+  a.CommandCode = Command::ViewAnaglyph;
   a.MenuCancelled = 1;
   a.GraphMode = NoGraphics;
   a.GraphicsUnstarted = true;
@@ -78,10 +76,10 @@ void ShowTitleScreen(Program& p) {
   SetStartValues(p);
   BuildMenuTexts(p);
   WinKit& w = p.Win;
-  w.FillRect(1, 1, 80, 25, Blue, Blue, FullBlock);
-  w.FillRect(6, 3, 75, 20, LightGrey, Blue, LightShade);
-  w.PutTextCentred(23, White, Blue, JoinText({ProgramTitle, Version}));
-  w.PutTextCentred(24, White, Blue, Credits);
+  w.FillRect(1, 1, 80, 25, vga::Blue, vga::Blue, FullBlock);
+  w.FillRect(6, 3, 75, 20, vga::LightGrey, vga::Blue, LightShade);
+  w.PutTextCentred(23, vga::White, vga::Blue, JoinText({ProgramTitle, Version}));
+  w.PutTextCentred(24, vga::White, vga::Blue, Credits);
   w.StoreScreen(TitleSlot);
   p.Keys.MouseReset();
 }

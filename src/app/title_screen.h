@@ -1,7 +1,7 @@
 // The title screen and the texts of the main menu.
 #pragma once
 
-#include "app/program.h"
+#include "program/program.h"
 
 namespace px {
 

@@ -1,24 +1,24 @@
 #include "imaging/file_validation.h"
 
-#include "app/prompts.h"
-#include "app/viewer_frame.h"
+#include "platform/vga_palette.h"
+#include "shell/prompts.h"
+#include "shell/viewer_frame.h"
 
 namespace px {
 namespace {
 
 constexpr int MessageRow = 12;
-constexpr uint8_t MessageFore = 4;  // red
-constexpr uint8_t MessageBack = 0;
+constexpr uint8_t MessageFore = vga::Red;
+constexpr uint8_t MessageBack = vga::Black;
 
 constexpr std::string_view WaitText = " File Validation please wait... ";
 constexpr std::string_view ChecksumErrorText = "Checksum error - ";
 constexpr std::string_view ReadErrorText = "File read error - ";
 
-enum class Outcome { Valid, ChecksumError, ReadError };
-
-Outcome CheckFile(Program& p) {
+// None when the file is valid.
+ReadFailure CheckFile(Program& p) {
   std::unique_ptr<DosFileReader> file = p.M.Disk.OpenRead(p.Reader.BoundPath);
-  if (!file) return Outcome::ReadError;
+  if (!file) return ReadFailure::Read;
   uint16_t sum = 0;
   uint16_t lastValue = 0;
   bool counted = false;
@@ -31,11 +31,11 @@ Outcome CheckFile(Program& p) {
       counted = true;
     }
   }
-  if (file->Failed()) return Outcome::ReadError;
+  if (file->Failed()) return ReadFailure::Read;
   // An empty file, or one with no counted byte, has no checksum character.
-  if (!counted) return Outcome::ChecksumError;
+  if (!counted) return ReadFailure::Checksum;
   const uint16_t check = static_cast<uint16_t>(static_cast<uint16_t>(sum - lastValue) % 64);
-  return lastValue == check ? Outcome::Valid : Outcome::ChecksumError;
+  return lastValue == check ? ReadFailure::None : ReadFailure::Checksum;
 }
 
 }  // namespace
@@ -51,14 +51,14 @@ void ValidateFile(Program& p) {
   else
     p.Win.PutTextCentred(MessageRow, MessageFore, MessageBack, app.MessageText);
 
-  const Outcome outcome = CheckFile(p);
-  if (outcome == Outcome::Valid) {
+  p.Reader.Failure = CheckFile(p);
+  if (!p.Reader.Failed()) {
     app.FileValid = true;
     return;
   }
   p.Keys.Beep();
   app.FileValid = false;
-  app.MessageText = Text(outcome == Outcome::ReadError ? ReadErrorText : ChecksumErrorText);
+  app.MessageText = Text(p.Reader.Failure == ReadFailure::Read ? ReadErrorText : ChecksumErrorText);
   if (app.GraphMode == NoGraphics) PressAnyKeyText(p, app.MessageText);
 }
 

@@ -1,7 +1,7 @@
 // The checksum check of an .RLE file, which also binds the file for reading.
 #pragma once
 
-#include "app/program.h"
+#include "program/program.h"
 
 namespace px {
 

@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "app/number_text.h"
+#include "shell/number_text.h"
 #include "imaging/random_dots.h"
+#include "platform/vga_palette.h"
 
 namespace px {
 namespace {
@@ -16,8 +17,8 @@ constexpr int MarkCentres[2] = {511, 767};
 
 constexpr int ProgressColumn = 56;
 constexpr int ProgressRow = 12;
-constexpr uint8_t ProgressFore = 2;  // green
-constexpr uint8_t ProgressBack = 0;
+constexpr uint8_t ProgressFore = vga::Green;
+constexpr uint8_t ProgressBack = vga::Black;
 
 constexpr std::string_view CommentLine = "%Created by the Parallaxor team, 22 December 2026";
 
@@ -139,13 +140,10 @@ void EmitPrintRow(Program& p) {
   // k div 2, up to position 1280. Every position is written once and only
   // from a position to its left, so copying the whole row first and then
   // packing it gives the digits that copying dot by dot while packing gives.
-  uint8_t* dots = s.DotRow.data();
   const int width = s.StripWidth;
   int dotPos = s.DotPos;
-  for (int k = 0; dotPos <= LastDot && k < DotsPerRow; ++k, ++dotPos) {
-    const int from = dotPos - (width - line[k / 2]);
-    if (from >= 0) dots[dotPos] = dots[from];
-  }
+  for (int k = 0; dotPos <= LastDot && k < DotsPerRow; ++k) CopyDot(s.DotRow, dotPos, width, line[k / 2]);
+  const uint8_t* dots = s.DotRow.data();
   char digits[DigitsPerRow];
   for (int digit = 0; digit < DigitsPerRow; ++digit) {
     const uint8_t* d = dots + digit * 4;

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "app/program.h"
+#include "program/program.h"
 
 namespace px {
 

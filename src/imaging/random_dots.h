@@ -3,10 +3,11 @@
 // separation to its left.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <tuple>
 
-#include "app/program.h"
+#include "program/program.h"
 
 namespace px {
 
@@ -24,15 +25,16 @@ inline uint16_t RandomBelow(Program& p, uint16_t n) {
 // StripWidth. Costs 1 + 2 x (StripWidth + extra + 1) draws.
 void FillRandomStrip(Program& p, int16_t extra);
 
-// DotRow[DotPos] := DotRow[DotPos - (StripWidth - shift)]; DotPos += 1.
-// Inline: it runs once per dot. Positions outside the row are not touched.
-inline void CopyDot(Program& p, int16_t shift) {
-  SynthState& s = p.Synth;
-  const int to = s.DotPos;
-  const int from = to - (s.StripWidth - shift);
-  constexpr int size = static_cast<int>(std::tuple_size_v<decltype(s.DotRow)>);
-  if (static_cast<unsigned>(to) < size && static_cast<unsigned>(from) < size) s.DotRow[to] = s.DotRow[from];
-  ++s.DotPos;
+// The dot rule of a single-image row, for the white/black view and the
+// PostScript rows alike: row[dotPos] := row[dotPos - (stripWidth - shift)];
+// dotPos += 1. Inline, with the position in the caller's local, because it
+// runs once per dot. A copy whose target or source lies outside the row is
+// skipped; the position moves on all the same.
+inline void CopyDot(DotRowArray& row, int& dotPos, int stripWidth, int shift) {
+  constexpr unsigned size = std::tuple_size_v<DotRowArray>;
+  const int from = dotPos - (stripWidth - shift);
+  if (static_cast<unsigned>(dotPos) < size && static_cast<unsigned>(from) < size) row[dotPos] = row[from];
+  ++dotPos;
 }
 
 }  // namespace px

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "app/prompts.h"
-#include "app/viewer_frame.h"
+#include "shell/prompts.h"
+#include "shell/viewer_frame.h"
 #include "imaging/postscript_writer.h"
 #include "imaging/screen_renderers.h"
+#include "platform/vga_palette.h"
 #include "tui/key_codes.h"
 
 namespace px {
@@ -16,34 +17,41 @@ constexpr int RingUsed = 256;
 constexpr uint8_t LastReference = 191;  // highest token value: k = 128
 
 constexpr int MessageRow = 12;
-constexpr uint8_t CreatingFore = 2;  // green
-constexpr uint8_t CreatingBack = 0;
+constexpr uint8_t CreatingFore = vga::Green;
+constexpr uint8_t CreatingBack = vga::Black;
 
 constexpr std::string_view EscapeText = "Escape to skip";
 constexpr std::string_view CreatingText = "  Creating File please wait ... ";
-constexpr std::string_view FormatErrorText = "File format error - ";
-constexpr std::string_view ReadErrorText = "File read error - ";
-constexpr std::string_view CreateErrorText = " Cannot create PostScript file ";
-constexpr std::string_view WriteErrorText = " Cannot write PostScript file ";
-constexpr std::string_view PrintFormatErrorText = " File format error - no PostScript file written ";
-constexpr std::string_view PrintReadErrorText = " File read error - no PostScript file written ";
+bool Printing(const Program& p) { return p.App.CommandCode == Command::WritePostScript; }
 
-bool Printing(const Program& p) { return p.App.CommandCode == 3; }
+// The message of a failure: on the text screen for command 3, in the footer
+// of a view.
+std::string_view FailureText(ReadFailure failure, bool printing) {
+  switch (failure) {
+    case ReadFailure::Format:
+      return printing ? " File format error - no PostScript file written " : "File format error - ";
+    case ReadFailure::Read:
+      return printing ? " File read error - no PostScript file written " : "File read error - ";
+    case ReadFailure::Create: return " Cannot create PostScript file ";
+    case ReadFailure::Write: return " Cannot write PostScript file ";
+    case ReadFailure::Checksum:  // found by the validation, before the reader
+    case ReadFailure::None: break;
+  }
+  return {};
+}
 
-// Stops the decoding with a message; for a view the caller shows it.
-void Fail(Program& p, std::string_view message) {
-  if (p.Reader.DecodeFailed) return;
-  p.Reader.DecodeFailed = true;
-  p.App.MessageText = Text(message);
+// Stops the decoding with a message; for a view the caller shows it. The
+// first failure is the one reported.
+void Fail(Program& p, ReadFailure failure) {
+  if (p.Reader.Failed()) return;
+  p.Reader.Failure = failure;
+  p.App.MessageText = Text(FailureText(failure, Printing(p)));
 }
 
 // A format problem: a read error if the file failed, otherwise the format.
 void FailFormat(Program& p) {
   const bool readError = p.Reader.File && p.Reader.File->Failed();
-  if (Printing(p))
-    Fail(p, readError ? PrintReadErrorText : PrintFormatErrorText);
-  else
-    Fail(p, readError ? ReadErrorText : FormatErrorText);
+  Fail(p, readError ? ReadFailure::Read : ReadFailure::Format);
 }
 
 bool ReadByte(Program& p, uint8_t& b) { return p.Reader.File->ReadByte(b); }
@@ -92,13 +100,13 @@ void HandOver(Program& p) {
   ReaderState& r = p.Reader;
   if (r.OnHandOver) r.OnHandOver(r.DepthLine);
   switch (p.App.CommandCode) {
-    case 1:
+    case Command::ViewAnaglyph:
       RenderAnaglyph(p);
       break;
-    case 2:
+    case Command::ViewWhiteBlack:
       RenderWhiteBlack(p);
       break;
-    case 3:
+    case Command::WritePostScript:
       EmitPrintRow(p);
       EmitPrintRow(p);
       break;
@@ -178,7 +186,7 @@ void DecodeBody(Program& p) {
         FailFormat(p);
         return;
       }
-      if (r.DecodeFailed) return;  // the PostScript file could not be written
+      if (r.Failed()) return;  // the PostScript file could not be written
       PollKeys(p);
     } while (r.BlockIndex != r.BlockCount);
   } while (!r.StopRequested && !AtEnd(p));
@@ -186,13 +194,13 @@ void DecodeBody(Program& p) {
 
 void FinishPostScript(Program& p) {
   ReaderState& r = p.Reader;
-  if (!r.DecodeFailed) {
-    if (!WritePostScriptTrailer(p)) Fail(p, WriteErrorText);
+  if (!r.Failed()) {
+    if (!WritePostScriptTrailer(p)) Fail(p, ReadFailure::Write);
   } else {
     AbandonPostScript(p);
   }
   // The prompt beeps; the command loop then skips its "done" prompt.
-  if (r.DecodeFailed) PressAnyKeyText(p, p.App.MessageText);
+  if (r.Failed()) PressAnyKeyText(p, p.App.MessageText);
 }
 
 }  // namespace
@@ -233,7 +241,7 @@ void ExpandRun(Program& p, uint8_t depth, uint8_t count) {
       index = 0;
       r.LineIndex = 0;
       if (Printing(p) && p.Print.Out && p.Print.Out->Failed()) {
-        Fail(p, WriteErrorText);
+        Fail(p, ReadFailure::Write);
         return;
       }
     }
@@ -244,7 +252,7 @@ void ExpandRun(Program& p, uint8_t depth, uint8_t count) {
 void ReadStereogramFile(Program& p) {
   ReaderState& r = p.Reader;
   AppState& app = p.App;
-  r.DecodeFailed = false;
+  r.Failure = ReadFailure::None;
   r.StopRequested = false;
   if (app.GraphMode != NoGraphics) ShowFooter(p, EscapeText);
   r.LineCounter = 0;
@@ -260,7 +268,7 @@ void ReadStereogramFile(Program& p) {
 
   r.File = p.M.Disk.OpenRead(r.BoundPath);
   if (!r.File) {
-    Fail(p, Printing(p) ? PrintReadErrorText : ReadErrorText);
+    Fail(p, ReadFailure::Read);
     if (Printing(p)) PressAnyKeyText(p, app.MessageText);
     return;
   }
@@ -270,9 +278,9 @@ void ReadStereogramFile(Program& p) {
   if (titleRead && Printing(p)) {
     p.Synth.StripWidth = 256;
     WritePostScriptHeader(p, app.WorkDir, baseName, title);
-    if (!p.Print.Out) Fail(p, CreateErrorText);
+    if (!p.Print.Out) Fail(p, ReadFailure::Create);
   }
-  if (!r.DecodeFailed) {
+  if (!r.Failed()) {
     if (!titleRead || !ReadRepeats(p))
       FailFormat(p);
     else

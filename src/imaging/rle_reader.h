@@ -3,7 +3,7 @@
 //
 // ValidateFile runs first and binds the file. When the file turns out to be
 // outside the format (or cannot be read, or its PostScript file cannot be
-// written), decoding stops at that point, Reader.DecodeFailed is set and
+// written), decoding stops at that point, Reader.Failure says why and
 // MessageText holds a short message: for command 3 it has already been shown
 // with PressAnyKeyText and no PostScript file is left; for a view the caller
 // shows it in the footer prompt, as it shows a checksum error.
@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "app/program.h"
+#include "program/program.h"
 
 namespace px {
 

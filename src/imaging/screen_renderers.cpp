@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "imaging/random_dots.h"
+#include "platform/vga_palette.h"
 
 namespace px {
 namespace {
@@ -13,10 +14,9 @@ constexpr int SamplesPerLine = 512;
 constexpr int AnaglyphColumns = 511;
 constexpr int AnaglyphLeft = 64;
 
-constexpr uint8_t White = 15;
 // By DotRow value: no dot, field dot only, shifted dot only, both.
-constexpr uint8_t RedGreenColours[4] = {0, 12, 10, 14};
-constexpr uint8_t RedBlueColours[4] = {0, 12, 9, 13};
+constexpr uint8_t RedGreenColours[4] = {vga::Black, vga::LightRed, vga::LightGreen, vga::Yellow};
+constexpr uint8_t RedBlueColours[4] = {vga::Black, vga::LightRed, vga::LightBlue, vga::LightMagenta};
 
 }  // namespace
 
@@ -30,18 +30,14 @@ void RenderWhiteBlack(Program& p) {
   // earlier. The row holds 1281 dots, far more than any screen is wide.
   const int columns = std::min<int>(p.App.ScreenMaxX - 1, static_cast<int>(s.DotRow.size()));
   const int16_t row = p.Render.ScreenRow;
-  // CopyDot for each sample, with the row and the position in locals.
-  uint8_t* dots = s.DotRow.data();
+  // CopyDot for each sample, with the position in a local.
+  const uint8_t* dots = s.DotRow.data();
   int dotPos = s.DotPos;
   const int width = s.StripWidth;
   Graphics& g = p.M.Gfx;
   for (int x = 0; x < columns; ++x) {
-    if (x < SamplesPerLine) {
-      const int from = dotPos - (width - line[x] / 2);
-      if (from >= 0 && dotPos < static_cast<int>(s.DotRow.size())) dots[dotPos] = dots[from];
-      ++dotPos;
-    }
-    g.PutPixel(x, row, static_cast<uint8_t>(dots[x] * White));
+    if (x < SamplesPerLine) CopyDot(s.DotRow, dotPos, width, line[x] / 2);
+    g.PutPixel(x, row, static_cast<uint8_t>(dots[x] * vga::White));
   }
   s.DotPos = static_cast<int16_t>(dotPos);
   ++p.Render.ScreenRow;

@@ -4,7 +4,7 @@
 // a file draw nothing and make no random draws.
 #pragma once
 
-#include "app/program.h"
+#include "program/program.h"
 
 namespace px {
 

@@ -17,6 +17,9 @@ inline constexpr uint8_t MouseRight = 131;
 inline constexpr uint8_t MouseRightButton = 132;
 inline constexpr uint8_t MouseLeftButton = 133;
 
+// After a button code, callers wait for the button's release.
+inline constexpr bool IsMouseButton(uint8_t code) { return code == MouseRightButton || code == MouseLeftButton; }
+
 inline constexpr uint8_t KeyF1 = 187;
 inline constexpr uint8_t KeyF10 = 196;
 inline constexpr uint8_t KeyHome = 199;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/vga_palette.h"
+
 namespace px {
 namespace {
 
@@ -12,7 +14,6 @@ constexpr std::string_view Letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr uint8_t MarkerChar = 16;     // right-pointing triangle
 constexpr uint8_t UpperHalfBlock = 223;
 constexpr uint8_t HorizontalLine = 196;
-constexpr uint8_t Black = 0;
 constexpr int16_t MenuDeadZone = 2;
 
 enum Prefix : uint8_t { NoPrefix = 0, Numbers = 1, LettersPrefix = 2, FunctionKeys = 3 };
@@ -170,8 +171,8 @@ void Draw(WinKit& win, const Layout& l, int choice) {
   const MenuRecord& m = l.Menu;
   win.ClearRect(l.X, l.Y, l.X2, l.Y2, m.LoFore, m.LoBack);
   if (HasShadow(l.Style) && l.X > 1) {
-    for (int row = l.Y + 1; row <= l.Y2 + 1; ++row) win.PutText(l.X - 1, row, m.LoFore, Black, " ");
-    win.PutText(l.X, l.Y2 + 1, m.LoFore, Black, WinKit::RepeatChar(l.X2 - l.X - 1, ' '));
+    for (int row = l.Y + 1; row <= l.Y2 + 1; ++row) win.PutText(l.X - 1, row, m.LoFore, vga::Black, " ");
+    win.PutText(l.X, l.Y2 + 1, m.LoFore, vga::Black, WinKit::RepeatChar(l.X2 - l.X - 1, ' '));
   }
   if (l.Style >= 1 && l.Style <= 4) {
     win.DrawFrame(l.X, l.Y, l.X2, l.Y2, m.FrameFore, m.LoBack, static_cast<uint8_t>(l.Style));

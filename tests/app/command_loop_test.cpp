@@ -9,6 +9,7 @@
 
 #include "app/main_program.h"
 #include "app/menu_commands.h"
+#include "app/picture_commands.h"
 #include "app/program_fixture.h"
 #include "app/title_screen.h"
 
@@ -81,14 +82,14 @@ TEST(CommandLoop, ExitQuestionAnswers) {
     if (c.Leaves) {
       EXPECT_TRUE(r.Exited);
       EXPECT_EQ(r.Code, 0);
-      EXPECT_EQ(r.F.P().App.CommandCode, 8);
+      EXPECT_EQ(r.F.P().App.CommandCode, Command::Exit);
       // The program leaves a clear colour text screen.
       EXPECT_EQ(r.F.M().Screen.Mode(), 3);
       EXPECT_EQ(r.F.Chars(1, 1, 80), std::string(80, ' '));
       EXPECT_TRUE(r.F.AttrsAre(1, 19, 80, 0x07));
     } else {
       EXPECT_FALSE(r.Exited);
-      EXPECT_EQ(r.F.P().App.CommandCode, 1);
+      EXPECT_EQ(r.F.P().App.CommandCode, Command::ViewAnaglyph);
       // Back on the clean title screen with item 1 highlighted.
       EXPECT_EQ(r.MarkerRows(), std::vector<int>{9});
       EXPECT_EQ(r.F.Ch(31, 19), 176);
@@ -144,7 +145,7 @@ TEST(CommandLoop, EscOnItemEightEndsAtOnceEscElsewhereReopensTheMenu) {
     r.F.Fe.Extended(ScanDown).Extended(ScanDown).Key(27);
     r.Go();
     EXPECT_FALSE(r.Exited);
-    EXPECT_EQ(r.F.P().App.CommandCode, 1);
+    EXPECT_EQ(r.F.P().App.CommandCode, Command::ViewAnaglyph);
     EXPECT_EQ(r.MarkerRows(), std::vector<int>{9});
     EXPECT_TRUE(r.F.P().App.GraphicsUnstarted);  // command 3 did not run
   }
@@ -183,7 +184,7 @@ TEST(CommandLoop, EnterAfterTheDensityStepStepsAgain) {
   r.F.Fe.Key(13).Key(13);
   r.Go();
   EXPECT_EQ(r.F.P().App.Density, 140);
-  EXPECT_EQ(r.F.P().App.CommandCode, 7);
+  EXPECT_EQ(r.F.P().App.CommandCode, Command::StepDensity);
 }
 
 TEST(CommandLoop, DensityWrapsFrom255ToFiveAndItemSevenNarrows) {
@@ -193,7 +194,7 @@ TEST(CommandLoop, DensityWrapsFrom255ToFiveAndItemSevenNarrows) {
   AppState& a = f.P().App;
   a.Density = 250;
   BuildMenuTexts(f.P());
-  a.CommandCode = 7;
+  a.CommandCode = Command::StepDensity;
   f.Fe.Key(13).Key(13);
   RunMenuCommand(f.P());
   EXPECT_EQ(a.Density, 255);
@@ -201,7 +202,7 @@ TEST(CommandLoop, DensityWrapsFrom255ToFiveAndItemSevenNarrows) {
   RunMenuCommand(f.P());
   EXPECT_EQ(a.Density, 5);
   EXPECT_EQ(a.MainMenu.Items[7], "  Adjust Density 5 ");
-  EXPECT_EQ(a.CommandCode, 7);
+  EXPECT_EQ(a.CommandCode, Command::StepDensity);
   // The texts are rebuilt after Esc with item 7 highlighted as well.
   a.Density = 40;
   f.Fe.Key(27);

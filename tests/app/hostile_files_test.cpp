@@ -167,16 +167,16 @@ TEST(HostileFiles, APictureThatChangesBetweenItsCheckAndItsDecoding) {
     const Program& p = r.F.P();
     if (c.Command == 3) {
       if (c.PrintMessage.empty()) {
-        EXPECT_FALSE(p.Reader.DecodeFailed) << p.App.MessageText;
+        EXPECT_FALSE(p.Reader.Failed()) << p.App.MessageText;
         EXPECT_TRUE(IsCompletePage(r.F.ReadFile("PIC.ps")));
         EXPECT_EQ(r.Others("PIC.RLE"), (std::vector<std::string>{"PIC.ps"}));
       } else {
-        EXPECT_TRUE(p.Reader.DecodeFailed);
+        EXPECT_TRUE(p.Reader.Failed());
         EXPECT_EQ(p.App.MessageText, c.PrintMessage);
         EXPECT_EQ(r.Others("PIC.RLE"), std::vector<std::string>{}) << "no page, no temporary file";
       }
     } else {
-      EXPECT_EQ(p.Reader.DecodeFailed, c.ViewFails);
+      EXPECT_EQ(p.Reader.Failed(), c.ViewFails);
       if (c.ViewFails) {
         EXPECT_TRUE(p.App.MessageText.rfind("File read error", 0) == 0 ||
                     p.App.MessageText.rfind("File format error", 0) == 0)
@@ -381,7 +381,7 @@ TEST(HostileDisk, AFullDiskDuringThePageLeavesNoFileAndTheOldPageIntact) {
     EXPECT_TRUE(r.Exited);
     EXPECT_EQ(r.Code, 0);
     EXPECT_TRUE(r.F.P().App.FileValid);
-    EXPECT_TRUE(r.F.P().Reader.DecodeFailed);
+    EXPECT_TRUE(r.F.P().Reader.Failed());
     EXPECT_EQ(r.F.P().App.MessageText, WriteFailed);
     EXPECT_EQ(r.F.ReadFile("PIC.ps"), "the page of last week\r\n") << "the old page was lost";
     EXPECT_EQ(r.Names(), (std::vector<std::string>{"PIC.RLE", "PIC.ps"}));

@@ -25,11 +25,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/program.h"
+#include "program/program.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/frontend/scripted/scripted_frontend.h"
-#include "platform/host_fs.h"
+#include "support/faulty_host_fs.h"
 #include "platform/machine.h"
 
 namespace px::test {

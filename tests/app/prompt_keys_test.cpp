@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "app/program.h"
-#include "app/prompts.h"
-#include "app/viewer_frame.h"
+#include "program/program.h"
+#include "shell/prompts.h"
+#include "shell/viewer_frame.h"
 #include "platform/dos.h"
 #include "platform/frontend/scripted/scripted_frontend.h"
 #include "platform/screen_fonts.h"

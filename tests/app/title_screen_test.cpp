@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/number_text.h"
+#include "shell/number_text.h"
 #include "app/program_fixture.h"
 
 namespace px {
@@ -49,7 +49,7 @@ TEST_F(ProgramTest, TitleScreenIsKeptInSlotOneAndResetsStateAndMouse) {
   a.Density = 40;
   a.InvertDepth = true;
   a.RedGreen = false;
-  a.CommandCode = 7;
+  a.CommandCode = Command::StepDensity;
   a.DriveReady = true;
   a.WorkDir = "C:\\X";
   P().Keys.LastKey = 'q';
@@ -58,7 +58,7 @@ TEST_F(ProgramTest, TitleScreenIsKeptInSlotOneAndResetsStateAndMouse) {
   EXPECT_EQ(a.Density, 125);
   EXPECT_FALSE(a.InvertDepth);
   EXPECT_TRUE(a.RedGreen);
-  EXPECT_EQ(a.CommandCode, 1);
+  EXPECT_EQ(a.CommandCode, Command::ViewAnaglyph);
   EXPECT_EQ(a.GraphMode, NoGraphics);
   EXPECT_TRUE(a.GraphicsUnstarted);
   EXPECT_FALSE(a.DriveReady);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/program_fixture.h"
-#include "app/viewer_frame.h"
+#include "shell/viewer_frame.h"
 #include "platform/screen_fonts.h"
 
 namespace px {

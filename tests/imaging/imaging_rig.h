@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/program.h"
+#include "program/program.h"
 #include "imaging/file_validation.h"
 #include "imaging/rle_reader.h"
 #include "platform/dos.h"
 #include "platform/frontend/scripted/scripted_frontend.h"
 #include "platform/graphics.h"
-#include "platform/host_fs.h"
+#include "support/faulty_host_fs.h"
 #include "platform/machine.h"
 
 namespace px::test {
@@ -97,7 +97,7 @@ struct ImagingRig {
 
   // Decodes a file without the checksum pass (it only binds the file), in
   // text mode, so no footer is drawn.
-  void Decode(const std::string& name, int16_t command = 2) {
+  void Decode(const std::string& name, Command command = Command::ViewWhiteBlack) {
     HandOvers.clear();
     P.App.CommandCode = command;
     P.App.RleFileName = name;
@@ -107,7 +107,7 @@ struct ImagingRig {
 
   // The road of a view command on an active graphics screen: validation,
   // then decoding. Returns FileValid.
-  bool View(const std::string& name, int16_t command) {
+  bool View(const std::string& name, Command command) {
     HandOvers.clear();
     P.App.CommandCode = command;
     P.App.RleFileName = name;
@@ -120,7 +120,7 @@ struct ImagingRig {
   // The road of command 3 (after the free-space check): text mode.
   bool Print(const std::string& name) {
     HandOvers.clear();
-    P.App.CommandCode = 3;
+    P.App.CommandCode = Command::WritePostScript;
     P.App.RleFileName = name;
     P.App.GraphMode = NoGraphics;
     ValidateFile(P);

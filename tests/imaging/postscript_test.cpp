@@ -63,7 +63,7 @@ TEST_P(GoldenPostScript, EveryLineButTheCommentMatchesTheReference) {
   ImagingRig rig;
   rig.PutFixture(name + ".RLE");
   ASSERT_TRUE(rig.Print(name + ".RLE"));
-  EXPECT_FALSE(rig.P.Reader.DecodeFailed);
+  EXPECT_FALSE(rig.P.Reader.Failed());
   const std::string out = rig.Get(name + ".ps");
   const std::vector<std::string> got = CrLfLines(out);
   const std::vector<std::string> want = CrLfLines(ReadHostFile(FixturePath(name + ".ps")));
@@ -259,12 +259,12 @@ TEST(PostScript, FailuresLeaveNoFileAndShowAPrompt) {
     rig.PutFixture("W08PYRAM.RLE");
     c.Arrange(rig);
     rig.Fe.Key(' ');  // answers the prompt
-    rig.P.App.CommandCode = 3;
+    rig.P.App.CommandCode = Command::WritePostScript;
     rig.P.App.RleFileName = "W08PYRAM.RLE";
     rig.P.App.GraphMode = NoGraphics;
     rig.P.Reader.BoundPath = "C:\\W08PYRAM.RLE";
     ReadStereogramFile(rig.P);
-    EXPECT_TRUE(rig.P.Reader.DecodeFailed);
+    EXPECT_TRUE(rig.P.Reader.Failed());
     EXPECT_EQ(rig.P.App.MessageText, c.Message);
     EXPECT_TRUE(rig.Fe.Empty()) << "the prompt waited for its key";
     EXPECT_EQ(rig.Listing(), c.Left);

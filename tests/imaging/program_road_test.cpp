@@ -71,7 +71,7 @@ TEST(ProgramRoad, WhiteBlackViewShowsTheReferencePicture) {
   EXPECT_TRUE(r.Command(2).Go());
   EXPECT_TRUE(r.F.M().Gfx.Active());
   EXPECT_EQ(r.Differences("W05LETTR.whiteblack.png"), 0);
-  EXPECT_FALSE(r.F.P().Reader.DecodeFailed);
+  EXPECT_FALSE(r.F.P().Reader.Failed());
 }
 
 TEST(ProgramRoad, AnaglyphViewAfterCommandSixUsesRedBlue) {
@@ -135,7 +135,7 @@ TEST(ProgramRoad, AFileOutsideTheFormatIsReportedInTheFooter) {
   r.F.WriteFile("BROKEN.RLE", bytes + ">");
   EXPECT_TRUE(r.Command(2).Go());
   EXPECT_TRUE(r.F.P().App.FileValid);
-  EXPECT_TRUE(r.F.P().Reader.DecodeFailed);
+  EXPECT_TRUE(r.F.P().Reader.Failed());
   EXPECT_EQ(r.F.P().App.MessageText, "File format error - ");
   EXPECT_TRUE(r.F.M().Gfx.Active());
 }

@@ -120,7 +120,7 @@ TEST_P(ReaderTable, HandsOverTheExpectedLines) {
   ASSERT_EQ(rig.HandOvers.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(rig.HandOvers[i], expected[i]) << "hand-over " << i;
   EXPECT_EQ(rig.P.Reader.LineCounter, static_cast<int16_t>(expected.size()));
-  EXPECT_EQ(rig.P.Reader.DecodeFailed, c.Fails);
+  EXPECT_EQ(rig.P.Reader.Failed(), c.Fails);
   if (c.Fails) {
     EXPECT_EQ(rig.P.App.MessageText, "File format error - ");
   }
@@ -142,7 +142,7 @@ TEST(Reader, RingIsKeptFromTheFileBeforeAndTheLoneLastValueReadsIt) {
   ASSERT_EQ(rig.HandOvers.size(), 2u);
   EXPECT_EQ(rig.HandOvers[0], Runs({{7, 512}}));
   EXPECT_EQ(rig.HandOvers[1], Runs({{9, 512}}));
-  EXPECT_FALSE(rig.P.Reader.DecodeFailed);
+  EXPECT_FALSE(rig.P.Reader.Failed());
 }
 
 // The reference pictures decode to their recorded depth samples.
@@ -160,7 +160,7 @@ TEST(Reader, ReferencePicturesGiveTheirDepthSamples) {
       const std::string want = pgm.substr(header.size() + row * 512, 512);
       ASSERT_EQ(std::string(rig.HandOvers[row].begin(), rig.HandOvers[row].end()), want) << "row " << row;
     }
-    EXPECT_FALSE(rig.P.Reader.DecodeFailed);
+    EXPECT_FALSE(rig.P.Reader.Failed());
     EXPECT_EQ(rig.P.Reader.LineCounter, 512);
   }
 }
@@ -175,7 +175,7 @@ TEST(Reader, EscDuringAViewStopsAfterTheCurrentTokenOtherKeysStayInLastKey) {
   EXPECT_LT(rig.HandOvers.size(), 10u);
   EXPECT_GT(rig.HandOvers.size(), 0u);
   EXPECT_TRUE(rig.P.Reader.StopRequested);
-  EXPECT_FALSE(rig.P.Reader.DecodeFailed);
+  EXPECT_FALSE(rig.P.Reader.Failed());
   EXPECT_EQ(rig.P.Keys.LastKey, 27);
   EXPECT_TRUE(rig.Fe.Empty());
 }
@@ -184,7 +184,7 @@ TEST(Reader, KeysAreNotReadWhileWritingPostScript) {
   ImagingRig rig;
   rig.Put("KEY.RLE", RleFile("Keys", 128, 1, Body().L(1, 3).L(2, 3).L(3, 3)));
   rig.Fe.Key(27, ScriptedFrontend::When::Now);
-  rig.Decode("KEY.RLE", 3);
+  rig.Decode("KEY.RLE", Command::WritePostScript);
   EXPECT_EQ(rig.HandOvers.size(), 3u);
   EXPECT_TRUE(rig.Exists("KEY.ps"));
   EXPECT_TRUE(rig.M.KeyPressed()) << "the Esc is still waiting";

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "app/viewer_frame.h"
+#include "shell/viewer_frame.h"
 #include "imaging/screen_renderers.h"
 #include "imaging_rig.h"
 #include "palette_png.h"
@@ -145,7 +145,7 @@ TEST(Renderers, RowsBelowTheViewportAreClippedButStillDrawRandomNumbers) {
 
 struct GoldenView {
   const char* Picture;
-  int16_t Command;
+  px::Command Command;
   bool RedGreen;
   const char* Suffix;
 };
@@ -159,7 +159,7 @@ TEST_P(GoldenViews, PictureAreaMatchesTheReference) {
   const std::string rle = std::string(g.Picture) + ".RLE";
   rig.PutFixture(rle);
   ASSERT_TRUE(rig.View(rle, g.Command));
-  EXPECT_FALSE(rig.P.Reader.DecodeFailed);
+  EXPECT_FALSE(rig.P.Reader.Failed());
   IndexedImage want;
   ASSERT_TRUE(ReadPalettePng(FixturePath(std::string(g.Picture) + "." + g.Suffix + ".png"), want));
   ASSERT_EQ(want.Width, AreaWidth);
@@ -172,10 +172,12 @@ TEST_P(GoldenViews, PictureAreaMatchesTheReference) {
   EXPECT_EQ(wrong, 0);
 }
 
+constexpr Command WB = Command::ViewWhiteBlack;
+constexpr Command Ana = Command::ViewAnaglyph;
 const GoldenView GoldenViewCases[] = {
-    {"W01SPHER", 2, true, "whiteblack"}, {"W01SPHER", 1, true, "redgreen"}, {"W01SPHER", 1, false, "redblue"},
-    {"W05LETTR", 2, true, "whiteblack"}, {"W05LETTR", 1, true, "redgreen"}, {"W05LETTR", 1, false, "redblue"},
-    {"W08PYRAM", 2, true, "whiteblack"}, {"W08PYRAM", 1, true, "redgreen"}, {"W08PYRAM", 1, false, "redblue"},
+    {"W01SPHER", WB, true, "whiteblack"}, {"W01SPHER", Ana, true, "redgreen"}, {"W01SPHER", Ana, false, "redblue"},
+    {"W05LETTR", WB, true, "whiteblack"}, {"W05LETTR", Ana, true, "redgreen"}, {"W05LETTR", Ana, false, "redblue"},
+    {"W08PYRAM", WB, true, "whiteblack"}, {"W08PYRAM", Ana, true, "redgreen"}, {"W08PYRAM", Ana, false, "redblue"},
 };
 
 INSTANTIATE_TEST_SUITE_P(References, GoldenViews, ::testing::ValuesIn(GoldenViewCases),

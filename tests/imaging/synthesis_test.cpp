@@ -89,19 +89,25 @@ TEST(RandomStrip, TheClockMovesTheSeedButNotTheSequence) {
   EXPECT_EQ(a.P.Synth.DotRow, b.P.Synth.DotRow);
 }
 
-TEST(CopyDot, SeparationIsStripWidthLessTheShift) {
+// The row holds i % 251 at position i, so the value copied names its source
+// (-1: nothing is written).
+TEST(CopyDot, SeparationIsStripWidthLessTheShiftAndCopiesOutsideTheRowAreSkipped) {
   struct Case {
-    int16_t StripWidth, Shift, Separation;
+    int Pos, StripWidth, Shift, Source;
   };
-  for (Case c : {Case{128, 0, 128}, Case{128, 31, 97}, Case{256, 0, 256}, Case{256, 63, 193}}) {
-    ImagingRig rig;
-    SynthState& s = rig.P.Synth;
-    s.StripWidth = c.StripWidth;
-    for (std::size_t i = 0; i < s.DotRow.size(); ++i) s.DotRow[i] = static_cast<uint8_t>(i % 251);
-    s.DotPos = 300;
-    CopyDot(rig.P, c.Shift);
-    EXPECT_EQ(s.DotRow[300], (300 - c.Separation) % 251);
-    EXPECT_EQ(s.DotPos, 301);
+  for (Case c : {Case{300, 128, 0, 172}, Case{300, 128, 31, 203}, Case{300, 256, 0, 44}, Case{300, 256, 63, 107},
+                 Case{1280, 256, 0, 1024}, Case{1281, 256, 0, -1}, Case{100, 128, 0, -1}, Case{-1, 128, 0, -1}}) {
+    DotRowArray row;
+    for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i % 251);
+    const DotRowArray before = row;
+    int pos = c.Pos;
+    CopyDot(row, pos, c.StripWidth, c.Shift);
+    EXPECT_EQ(pos, c.Pos + 1);
+    if (c.Source < 0) {
+      EXPECT_EQ(row, before) << c.Pos;
+    } else {
+      EXPECT_EQ(row[c.Pos], c.Source % 251) << c.Pos;
+    }
   }
 }
 
@@ -112,9 +118,9 @@ TEST(RandomSource, TwoRunsOfTheSameCommandsGiveTheSameDots) {
     auto rig = std::make_unique<ImagingRig>();
     rig->Fe.ClockMs = clockMs;
     rig->PutFixture("W08PYRAM.RLE");
-    EXPECT_TRUE(rig->View("W08PYRAM.RLE", 2));
+    EXPECT_TRUE(rig->View("W08PYRAM.RLE", Command::ViewWhiteBlack));
     const Graphics::Framebuffer first = rig->M.Gfx.Pixels();
-    EXPECT_TRUE(rig->View("W08PYRAM.RLE", 2));
+    EXPECT_TRUE(rig->View("W08PYRAM.RLE", Command::ViewWhiteBlack));
     return std::pair{first, rig->M.Gfx.Pixels()};
   };
   const auto one = run(10u * 3600u * 1000u);

@@ -11,7 +11,7 @@
 #include <set>
 
 #include "platform/dos.h"
-#include "platform/host_fs.h"
+#include "support/faulty_host_fs.h"
 
 namespace px {
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/main_program.h"
-#include "app/program.h"
+#include "program/program.h"
 #include "platform/dos.h"
 #include "platform/frontend/scripted/scripted_frontend.h"
 #include "platform/machine.h"

@@ -10,7 +10,7 @@
 #include <initializer_list>
 
 #include "platform/frontend/scripted/scripted_frontend.h"
-#include "platform/host_fs.h"
+#include "support/faulty_host_fs.h"
 
 namespace px {
 namespace {

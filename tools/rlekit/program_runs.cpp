@@ -6,24 +6,17 @@
 #include <memory>
 #include <system_error>
 
-#include "app/program.h"
-#include "app/prompts.h"
-#include "app/viewer_frame.h"
+#include "app/picture_commands.h"
 #include "imaging/file_validation.h"
 #include "imaging/rle_reader.h"
 #include "platform/dos.h"
 #include "platform/frontend/scripted/scripted_frontend.h"
+#include "program/program.h"
 
 namespace px::rlekit {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int16_t ViewAnaglyph = 1;
-constexpr int16_t ViewWhiteBlack = 2;
-constexpr int16_t MakePostScript = 3;
-// No output at all: the reader only decodes and hands lines to the hook.
-constexpr int16_t DecodeOnly = 0;
 
 std::string DirOf(const std::string& hostFile) {
   fs::path dir = fs::absolute(fs::path(hostFile)).parent_path();
@@ -65,32 +58,31 @@ struct Session {
   Program P;
 };
 
-std::string Trimmed(const std::string& s) {
-  const std::size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  const std::size_t b = s.find_last_not_of(' ');
-  return s.substr(a, b - a + 1);
-}
-
-// What the program said, as a line for the tool's user.
-RunOutcome FromProgram(const Program& p, bool validated) {
+// Why the program stopped, as a verdict and a line for the tool's user.
+RunOutcome FromProgram(const Program& p) {
   RunOutcome o;
-  const std::string msg = Trimmed(p.App.MessageText);
-  if (!validated) {
-    const bool read = msg.find("read error") != std::string::npos;
-    o.What = read ? RunOutcome::Kind::Failed : RunOutcome::Kind::Invalid;
-    o.Message = read ? "the file cannot be read" : "checksum error";
-    return o;
-  }
-  if (msg.find("format error") != std::string::npos) {
-    o.What = RunOutcome::Kind::Invalid;
-    o.Message = "file format error";
-  } else if (msg.find("read error") != std::string::npos) {
-    o.What = RunOutcome::Kind::Failed;
-    o.Message = "the file cannot be read";
-  } else {
-    o.What = RunOutcome::Kind::Failed;
-    o.Message = msg.empty() ? "the program gave up on the file" : msg;
+  switch (p.Reader.Failure) {
+    case ReadFailure::None: break;
+    case ReadFailure::Checksum:
+      o.What = RunOutcome::Kind::Invalid;
+      o.Message = "checksum error";
+      break;
+    case ReadFailure::Format:
+      o.What = RunOutcome::Kind::Invalid;
+      o.Message = "file format error";
+      break;
+    case ReadFailure::Read:
+      o.What = RunOutcome::Kind::Failed;
+      o.Message = "the file cannot be read";
+      break;
+    case ReadFailure::Create:
+      o.What = RunOutcome::Kind::Failed;
+      o.Message = "the PostScript file cannot be created";
+      break;
+    case ReadFailure::Write:
+      o.What = RunOutcome::Kind::Failed;
+      o.Message = "the PostScript file cannot be written";
+      break;
   }
   return o;
 }
@@ -141,27 +133,25 @@ std::string DefaultPostScriptPath(const std::string& hostFile) {
 RunOutcome ProgramCheck(const std::string& hostFile) {
   Session s(DirOf(hostFile));
   s.Choose(DosNameOf(hostFile));
-  s.P.App.CommandCode = DecodeOnly;
-  if (!Validate(s)) return FromProgram(s.P, false);
+  s.P.App.CommandCode = Command::DecodeOnly;
+  if (!Validate(s)) return FromProgram(s.P);
   s.UntilPrompt([&] { ReadStereogramFile(s.P); });
-  if (s.P.Reader.DecodeFailed) return FromProgram(s.P, true);
-  return {};
+  return FromProgram(s.P);
 }
 
 RunOutcome ProgramDepthRows(const std::string& hostFile, std::vector<DepthRow>& rows) {
   Session s(DirOf(hostFile));
   s.Choose(DosNameOf(hostFile));
-  s.P.App.CommandCode = DecodeOnly;
+  s.P.App.CommandCode = Command::DecodeOnly;
   rows.clear();
-  if (!Validate(s)) return FromProgram(s.P, false);
+  if (!Validate(s)) return FromProgram(s.P);
   s.P.Reader.OnHandOver = [&](const std::array<uint8_t, 1025>& line) {
     DepthRow row;
     std::copy(line.begin(), line.begin() + 512, row.begin());
     rows.push_back(row);
   };
   s.UntilPrompt([&] { ReadStereogramFile(s.P); });
-  if (s.P.Reader.DecodeFailed) return FromProgram(s.P, true);
-  return {};
+  return FromProgram(s.P);
 }
 
 RunOutcome ProgramPostScript(const std::string& hostFile, const PictureSettings& settings,
@@ -196,15 +186,15 @@ RunOutcome ProgramPostScript(const std::string& hostFile, const PictureSettings&
 
   Session s(temp.Path);
   s.Choose("PICTURE.RLE");
-  s.P.App.CommandCode = MakePostScript;
-  s.P.App.GraphMode = NoGraphics;
+  s.P.App.CommandCode = Command::WritePostScript;
   s.P.App.Density = settings.Density;
   s.P.App.InvertDepth = settings.InvertDepth;
-  if (!Validate(s)) return FromProgram(s.P, false);
-  s.UntilPrompt([&] { ReadStereogramFile(s.P); });
-  if (s.P.Reader.DecodeFailed) {
-    RunOutcome o = FromProgram(s.P, true);
-    if (o.What == RunOutcome::Kind::Failed) o.Message = "cannot write '" + outHost + "'";
+  // The program's command 3 from the validation on; its prompts find the
+  // script empty and end it there.
+  s.UntilPrompt([&] { MakePostScriptFile(s.P); });
+  if (s.P.Reader.Failed() || !s.P.App.FileValid) {
+    RunOutcome o = FromProgram(s.P);
+    if (o.What == RunOutcome::Kind::Failed && s.P.App.FileValid) o.Message = "cannot write '" + outHost + "'";
     return o;
   }
   const std::string written = temp.Path + "/PICTURE.ps";
@@ -222,24 +212,20 @@ RunOutcome ProgramView(const std::string& hostFile, ViewKind view, const Picture
   const std::string dosName = DosNameOf(hostFile);
   s.Choose(dosName);
   AppState& app = s.P.App;
-  app.CommandCode = view == ViewKind::WhiteBlack ? ViewWhiteBlack : ViewAnaglyph;
+  app.CommandCode = view == ViewKind::WhiteBlack ? Command::ViewWhiteBlack : Command::ViewAnaglyph;
   app.RedGreen = view != ViewKind::RedBlue;
   app.Density = settings.Density;
   app.InvertDepth = settings.InvertDepth;
-  app.MessageText = JoinText({"Viewer : ", app.RleFileName});
-  StartGraphics(s.P);
+  // The program's view command; it ends at its footer prompt, which finds
+  // the script empty, with the screen as the user sees it then.
+  s.UntilPrompt([&] { View(s.P); });
   if (app.GraphMode == NoGraphics) {
     RunOutcome o;
     o.What = RunOutcome::Kind::Failed;
     o.Message = "the graphics screen could not be started";
     return o;
   }
-  ValidateFile(s.P);
-  if (!app.FileValid) return FromProgram(s.P, false);
-  s.UntilPrompt([&] { ReadStereogramFile(s.P); });
-  if (s.P.Reader.DecodeFailed) return FromProgram(s.P, true);
-  // The end of the view: the footer prompt, waiting for a key.
-  s.UntilPrompt([&] { PressAnyKeyGraphic(s.P, ""); });
+  if (s.P.Reader.Failed()) return FromProgram(s.P);
   screen = s.M.Gfx.Pixels();
   return {};
 }

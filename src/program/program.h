@@ -2,8 +2,8 @@
 // builds a fresh Program over a scripted front-end; nothing outlives it.
 #pragma once
 
-#include "app/app_state.h"
-#include "imaging/imaging_state.h"
+#include "program/app_state.h"
+#include "program/imaging_state.h"
 #include "platform/machine.h"
 #include "tui/directory_picker.h"
 #include "tui/key_input.h"

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/text.h"
+#include "program/commands.h"
 #include "tui/pop_up_menu.h"
 
 namespace px {
@@ -15,7 +16,7 @@ struct AppState {
   uint8_t Density = 125;
   bool InvertDepth = false;
   bool RedGreen = true;
-  int16_t CommandCode = 1;
+  Command CommandCode = Command::ViewAnaglyph;
   int16_t MenuCancelled = 1;
   int16_t GraphMode = NoGraphics;
   bool GraphicsUnstarted = true;

@@ -1,19 +1,19 @@
-#include "app/prompts.h"
+#include "shell/prompts.h"
 
-#include "app/viewer_frame.h"
 #include "platform/text.h"
+#include "platform/vga_palette.h"
+#include "shell/viewer_frame.h"
 #include "tui/key_codes.h"
 
 namespace px {
 namespace {
 
-constexpr uint8_t PromptFore = 4;  // red
-constexpr uint8_t PromptBack = 0;  // black
+constexpr uint8_t PromptFore = vga::Red;
+constexpr uint8_t PromptBack = vga::Black;
 constexpr int MessageRow = 19;
 constexpr int ContinueRow = 20;
 constexpr int SettleMs = 100;
 
-bool IsButton(uint8_t code) { return code == MouseRightButton || code == MouseLeftButton; }
 bool IsMotion(uint8_t code) { return code >= MouseUp && code <= MouseRight; }
 
 // Reads and drops every key typed before the prompt appeared.
@@ -35,7 +35,7 @@ void PressAnyKeyText(Program& p, std::string_view message) {
   do {
     keys.LastKey = keys.ReadKeyCode();
   } while (keys.LastKey == 0);
-  if (IsButton(keys.LastKey)) keys.WaitMouseRelease();
+  if (IsMouseButton(keys.LastKey)) keys.WaitMouseRelease();
   keys.LastKey = 0;
 }
 
@@ -49,7 +49,7 @@ void PressAnyKeyGraphic(Program& p, std::string_view message) {
   do {
     keys.LastKey = keys.ReadKeyCode();
   } while (keys.LastKey == 0 || IsMotion(keys.LastKey));
-  if (IsButton(keys.LastKey)) keys.WaitMouseRelease();
+  if (IsMouseButton(keys.LastKey)) keys.WaitMouseRelease();
   keys.LastKey = 0;
   p.M.Gfx.ClearScreen();
 }

@@ -1,4 +1,4 @@
-#include "app/viewer_frame.h"
+#include "shell/viewer_frame.h"
 
 #include "platform/dos.h"
 #include "platform/graphics.h"

@@ -1,4 +1,4 @@
-#include "app/number_text.h"
+#include "shell/number_text.h"
 
 #include <cmath>
 #include <cstdio>

@@ -12,6 +12,18 @@
 
 namespace px {
 
+// Why the check or the decoding of a picture, or the writing of its
+// PostScript file, stopped. The messages on the screen are made from it, and
+// tools decide on it, never on the text.
+enum class ReadFailure : uint8_t {
+  None,
+  Checksum,  // the checksum character does not match the file
+  Format,    // the file is outside the format
+  Read,      // the file could not be opened or read
+  Create,    // the PostScript file could not be created
+  Write,     // the PostScript file could not be written or put in place
+};
+
 struct ReaderState {
   uint8_t HRepeat = 0;
   uint8_t VRepeat = 0;
@@ -31,20 +43,24 @@ struct ReaderState {
   // The DOS path the validation bound; the reader opens it without naming
   // the file again.
   Text BoundPath;
-  // Set by ReadStereogramFile when the file turned out to be outside the
-  // format, could not be read, or its PostScript file could not be written:
-  // decoding stopped there and MessageText says why. For command 3 the
-  // message has already been shown on the text screen; for a view the caller
-  // shows it in the footer prompt, as it does a checksum error.
-  bool DecodeFailed = false;
+  // Set by ValidateFile (Checksum, Read) and by ReadStereogramFile (Format,
+  // Read, Create, Write), each of which starts it at None: the work stopped
+  // there and MessageText says why. For command 3 the message has already
+  // been shown on the text screen; after a view the caller shows it in the
+  // footer prompt.
+  ReadFailure Failure = ReadFailure::None;
+  bool Failed() const { return Failure != ReadFailure::None; }
   // Optional: called at every hand-over of a completed line, before the
   // output of CommandCode, with the line in DepthLine. Tools that want the
   // depth samples themselves (and tests) hook in here.
   std::function<void(const std::array<uint8_t, 1025>& line)> OnHandOver;
 };
 
+// Positions 0..1280 of one row of dots.
+using DotRowArray = std::array<uint8_t, 1281>;
+
 struct SynthState {
-  std::array<uint8_t, 1281> DotRow{};
+  DotRowArray DotRow{};
   int16_t DotPos = 0;
   int16_t StripWidth = 128;
   uint32_t RandomSeed = 0;

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Fails when an #include runs up the graph of the program's folders:
+#   platform <- tui <- program <- shell <- imaging <- app <- parallaxor
+#   app + the scripted front-end <- rlekit; stereo stands alone (it includes
+#   nothing of the program) and only rlekit uses it.
+# Each folder may include its own headers and those of the folders below it.
+#   scripts/check-includes.sh [source folder]
+set -euo pipefail
+root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+cd "$root"
+
+# The folders a file in each folder may include from.
+declare -A allowed=(
+  [src/platform]="platform"
+  [src/tui]="platform tui"
+  [src/program]="platform tui program"
+  [src/shell]="platform tui program shell"
+  [src/imaging]="platform tui program shell imaging"
+  [src/app]="platform tui program shell imaging app"
+  [src/stereo]="stereo"
+  [tools/rlekit]="platform tui program shell imaging app stereo rlekit"
+)
+# The program's own top folders, as an include names them.
+known="platform tui program shell imaging app stereo rlekit"
+
+status=0
+check() {  # file, allowed folders
+  local file=$1 ok=$2 line target top
+  while IFS= read -r line; do
+    target=${line#*\"}
+    target=${target%%\"*}
+    top=${target%%/*}
+    [ "$top" = "$target" ] && continue  # a header beside the file
+    case " $known " in *" $top "*) ;; *) continue ;; esac
+    case " $ok " in
+      *" $top "*) ;;
+      *) echo "$file includes \"$target\": $top/ is not below ${file%/*}/ (allowed: $ok)"; status=1 ;;
+    esac
+  done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
+}
+
+for dir in "${!allowed[@]}"; do
+  [ -d "$dir" ] || continue
+  # The front-ends belong to platform/, a sub-library of stereo to stereo/.
+  while IFS= read -r -d '' file; do
+    check "$file" "${allowed[$dir]}"
+  done < <(find "$dir" \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
+done
+# The programs' main files sit above everything but rlekit and stereo.
+check src/main.cpp "platform tui program shell imaging app"
+
+if [ "$status" -eq 0 ]; then echo "includes run down the graph"; fi
+exit "$status"
