@@ -10,7 +10,7 @@
 #include "app/main_program.h"
 #include "app/menu_commands.h"
 #include "app/picture_commands.h"
-#include "app/program_fixture.h"
+#include "support/program_fixture.h"
 #include "app/title_screen.h"
 
 namespace px {
@@ -18,40 +18,21 @@ namespace {
 
 using test::ProgramFixture;
 using test::ProgramOptions;
+using test::ProgramRun;
+using test::ScanF1;
 
-constexpr uint8_t ScanF1 = 59;
 constexpr uint8_t ScanDown = 80;
 constexpr uint8_t ScanEnd = 79;
 constexpr uint8_t Marker = 16;
 constexpr int MarkerCol = 25;  // the main menu's marker column; item i on row 8 + i
 
-// A program run: the script is built first, then the program runs until it
-// ends (Exited, with its code) or waits for input the script lacks.
-struct ProgramRun {
-  explicit ProgramRun(ProgramOptions o = {}) : F(o) {}
-  ProgramFixture F;
-  int Code = -1;
-  bool Exited = false;
-
-  ProgramRun& Drive(char letter = 'c') {
-    F.Fe.Key(static_cast<uint8_t>(letter));
-    return *this;
-  }
-  ProgramRun& Fkey(int k) {
-    F.Fe.Extended(static_cast<uint8_t>(ScanF1 + k - 1));
-    return *this;
-  }
-  void Go() {
-    Exited = !F.RunUntilExhausted([&] { Code = RunProgram(F.P()); });
-  }
-  // The rows of the main menu that show the selection marker.
-  std::vector<int> MarkerRows() const {
-    std::vector<int> rows;
-    for (int r = 9; r <= 16; ++r)
-      if (F.Ch(MarkerCol, r) == Marker) rows.push_back(r);
-    return rows;
-  }
-};
+// The rows of the main menu that show the selection marker.
+std::vector<int> MarkerRows(const ProgramFixture& f) {
+  std::vector<int> rows;
+  for (int r = 9; r <= 16; ++r)
+    if (f.Ch(MarkerCol, r) == Marker) rows.push_back(r);
+  return rows;
+}
 
 TEST(CommandLoop, ExitQuestionAnswers) {
   struct Case {
@@ -91,7 +72,7 @@ TEST(CommandLoop, ExitQuestionAnswers) {
       EXPECT_FALSE(r.Exited);
       EXPECT_EQ(r.F.P().App.CommandCode, Command::ViewAnaglyph);
       // Back on the clean title screen with item 1 highlighted.
-      EXPECT_EQ(r.MarkerRows(), std::vector<int>{9});
+      EXPECT_EQ(MarkerRows(r.F), std::vector<int>{9});
       EXPECT_EQ(r.F.Ch(31, 19), 176);
       EXPECT_TRUE(r.F.Fe.Empty());  // a button was released before the menu came back
     }
@@ -135,7 +116,7 @@ TEST(CommandLoop, EscOnItemEightEndsAtOnceEscElsewhereReopensTheMenu) {
     r.F.Fe.Extended(ScanDown).Click(2).Key('5', ScriptedFrontend::When::Now);
     r.Go();
     EXPECT_FALSE(r.Exited);
-    EXPECT_EQ(r.MarkerRows(), std::vector<int>{9});
+    EXPECT_EQ(MarkerRows(r.F), std::vector<int>{9});
     EXPECT_FALSE(r.F.P().App.InvertDepth);  // the '5' typed at the release was dropped
     EXPECT_TRUE(r.F.Fe.Empty());
   }
@@ -146,7 +127,7 @@ TEST(CommandLoop, EscOnItemEightEndsAtOnceEscElsewhereReopensTheMenu) {
     r.Go();
     EXPECT_FALSE(r.Exited);
     EXPECT_EQ(r.F.P().App.CommandCode, Command::ViewAnaglyph);
-    EXPECT_EQ(r.MarkerRows(), std::vector<int>{9});
+    EXPECT_EQ(MarkerRows(r.F), std::vector<int>{9});
     EXPECT_TRUE(r.F.P().App.GraphicsUnstarted);  // command 3 did not run
   }
 }
@@ -174,7 +155,7 @@ TEST(CommandLoop, SettingsCommandsRebuildTheirTexts) {
     r.Go();
     EXPECT_FALSE(r.Exited);
     EXPECT_EQ(r.F.Chars(26, c.Row, 30), c.Text.substr(0, 30));
-    EXPECT_EQ(r.MarkerRows(), std::vector<int>{c.MarkerRow});
+    EXPECT_EQ(MarkerRows(r.F), std::vector<int>{c.MarkerRow});
   }
 }
 
@@ -227,7 +208,7 @@ TEST(CommandLoop, StartUpAsksForADriveUntilOneResponds) {
   r.Drive('a').Drive('c');  // A: is not mapped here
   r.Go();
   EXPECT_TRUE(r.F.P().App.DriveReady);
-  EXPECT_EQ(r.MarkerRows(), std::vector<int>{9});
+  EXPECT_EQ(MarkerRows(r.F), std::vector<int>{9});
 }
 
 TEST(CommandLoop, ChangeDriveAsksAgain) {
@@ -238,7 +219,7 @@ TEST(CommandLoop, ChangeDriveAsksAgain) {
   ProgramRun again;
   again.Drive().Fkey(4).Drive();
   again.Go();
-  EXPECT_EQ(again.MarkerRows(), std::vector<int>{9});
+  EXPECT_EQ(MarkerRows(again.F), std::vector<int>{9});
 }
 
 TEST(CommandLoop, FreeSpaceOfExactly334000IsEnough) {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/drive_selection.h"
-#include "app/program_fixture.h"
+#include "support/program_fixture.h"
 
 namespace px {
 namespace {

@@ -21,15 +21,14 @@
 #include <vector>
 
 #include "app/main_program.h"
-#include "app/program_fixture.h"
+#include "support/program_fixture.h"
 
 namespace px {
 namespace {
 
 namespace fs = std::filesystem;
 using test::ProgramFixture;
-
-constexpr uint8_t ScanF1 = 59;
+using test::ProgramRun;
 constexpr uint8_t ScanPgUp = 73;
 constexpr uint8_t ScanRight = 77;
 constexpr uint8_t ScanPgDn = 81;
@@ -38,49 +37,19 @@ constexpr std::string_view WriteFailed = " Cannot write PostScript file ";
 constexpr std::string_view ReadFailedPrint = " File read error - no PostScript file written ";
 constexpr std::string_view FormatFailedPrint = " File format error - no PostScript file written ";
 
-// A scripted run of the whole program: drive C, then commands, then the exit
-// question answered with "y", so a run that keeps working ends with code 0.
-struct ProgramRun {
-  ProgramFixture F;
-  int Code = -1;
-  bool Exited = false;
-
-  ProgramRun() { F.Fe.Key('c'); }
-  ProgramRun& Fkey(int k) {
-    F.Fe.Extended(static_cast<uint8_t>(ScanF1 + k - 1));
-    return *this;
-  }
-  ProgramRun& Key(uint8_t c) {
-    F.Fe.Key(c);
-    return *this;
-  }
-  ProgramRun& Ext(uint8_t scan) {
-    F.Fe.Extended(scan);
-    return *this;
-  }
-  // Command 2 or 3 on the picker's current entry, then the prompt.
-  ProgramRun& View() { return Fkey(2).Key(13).Key(' '); }
-  ProgramRun& Print() { return Fkey(3).Key(13).Key(' '); }
-  void GoAndExit() {
-    Fkey(8).Key('y');
-    Exited = !F.RunUntilExhausted([&] { Code = RunProgram(F.P()); });
-  }
-
-  // Every name in a host folder (C: by default), sorted.
-  std::vector<std::string> Names(const fs::path& dir) const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  std::vector<std::string> Names() const { return Names(F.DriveDir()); }
-  // The names on C: but the given one (which a test may have removed).
-  std::vector<std::string> Others(const std::string& name) const {
-    std::vector<std::string> names = Names();
-    names.erase(std::remove(names.begin(), names.end(), name), names.end());
-    return names;
-  }
-};
+// Every name on C:, sorted.
+std::vector<std::string> Names(const ProgramRun& r) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(r.F.DriveDir())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+// The names on C: but the given one (which a test may have removed).
+std::vector<std::string> Others(const ProgramRun& r, const std::string& name) {
+  std::vector<std::string> names = Names(r);
+  names.erase(std::remove(names.begin(), names.end(), name), names.end());
+  return names;
+}
 
 bool IsCompletePage(const std::string& ps) {
   return ps.size() > 333000 && ps.compare(ps.size() - 10, 10, "showpage\r\n") == 0;
@@ -145,7 +114,7 @@ TEST(HostileFiles, APictureThatChangesBetweenItsCheckAndItsDecoding) {
   };
   for (const ChangeCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    ProgramRun r;
+    ProgramRun r('c');
     const fs::path host = r.F.WriteFile("PIC.RLE", pyramid);
     int opens = 0;
     bool changed = false;
@@ -169,11 +138,11 @@ TEST(HostileFiles, APictureThatChangesBetweenItsCheckAndItsDecoding) {
       if (c.PrintMessage.empty()) {
         EXPECT_FALSE(p.Reader.Failed()) << p.App.MessageText;
         EXPECT_TRUE(IsCompletePage(r.F.ReadFile("PIC.ps")));
-        EXPECT_EQ(r.Others("PIC.RLE"), (std::vector<std::string>{"PIC.ps"}));
+        EXPECT_EQ(Others(r, "PIC.RLE"), (std::vector<std::string>{"PIC.ps"}));
       } else {
         EXPECT_TRUE(p.Reader.Failed());
         EXPECT_EQ(p.App.MessageText, c.PrintMessage);
-        EXPECT_EQ(r.Others("PIC.RLE"), std::vector<std::string>{}) << "no page, no temporary file";
+        EXPECT_EQ(Others(r, "PIC.RLE"), std::vector<std::string>{}) << "no page, no temporary file";
       }
     } else {
       EXPECT_EQ(p.Reader.Failed(), c.ViewFails);
@@ -182,7 +151,7 @@ TEST(HostileFiles, APictureThatChangesBetweenItsCheckAndItsDecoding) {
                     p.App.MessageText.rfind("File format error", 0) == 0)
             << p.App.MessageText;
       }
-      EXPECT_EQ(r.Others("PIC.RLE"), std::vector<std::string>{});
+      EXPECT_EQ(Others(r, "PIC.RLE"), std::vector<std::string>{});
     }
   }
 }
@@ -191,24 +160,24 @@ TEST(HostileFiles, FiftyMegabytesOfSpaces) {
   constexpr std::size_t Size = 50u << 20;
   {
     // Nothing but spaces: no checksum character, so no view and no page.
-    ProgramRun r;
+    ProgramRun r('c');
     r.F.WriteFile("SPACES.RLE", std::string(Size, ' '));
     r.View().Print().GoAndExit();
     EXPECT_TRUE(r.Exited);
     EXPECT_EQ(r.Code, 0);
     EXPECT_FALSE(r.F.P().App.FileValid);
     EXPECT_EQ(r.F.P().App.MessageText, "Checksum error - ");
-    EXPECT_EQ(r.Names(), (std::vector<std::string>{"SPACES.RLE"}));
+    EXPECT_EQ(Names(r), (std::vector<std::string>{"SPACES.RLE"}));
   }
   {
     // The pyramid with 50 MB of spaces after its header: spaces count for
     // nothing, so the page is the pyramid's own.
     const std::string pyramid = Fixture("W08PYRAM.RLE");
     const std::size_t body = pyramid.find("\r\n") + 4;
-    ProgramRun plain;
+    ProgramRun plain('c');
     plain.F.WriteFile("PYRAMID.RLE", pyramid);
     plain.Print().GoAndExit();
-    ProgramRun padded;
+    ProgramRun padded('c');
     padded.F.WriteFile("PYRAMID.RLE", pyramid.substr(0, body) + std::string(Size, ' ') + pyramid.substr(body));
     padded.Print().GoAndExit();
     EXPECT_EQ(padded.Code, 0);
@@ -222,7 +191,7 @@ TEST(HostileFiles, FiftyMegabytesOfSpaces) {
 // Names with every byte a Linux name can hold (all but "/" and NUL).
 
 TEST(HostileNames, EveryByteTheHostAllowsMapsBackToItsOwnFile) {
-  ProgramRun r;
+  ProgramRun r('c');
   const std::string pyramid = Fixture("W08PYRAM.RLE");
   std::vector<std::string> hostNames;
   std::string chunk;
@@ -253,14 +222,14 @@ TEST(HostileNames, EveryByteTheHostAllowsMapsBackToItsOwnFile) {
       << "every file, and only those, was opened";
   EXPECT_TRUE(r.F.P().App.FileValid);
   EXPECT_EQ(r.F.P().Reader.LineCounter, 512);
-  EXPECT_EQ(r.Names().size(), hostNames.size());
+  EXPECT_EQ(Names(r).size(), hostNames.size());
 }
 
 // ---------------------------------------------------------------------------
 // Hostile directories.
 
 TEST(HostileDirectories, OneHundredThousandEntries) {
-  ProgramRun r;
+  ProgramRun r('c');
   const fs::path big = r.F.DriveDir() / "BIG.RLE";
   fs::create_directory(big);
   for (int i = 0; i < 100000; ++i) {
@@ -288,7 +257,7 @@ TEST(HostileDirectories, OneHundredThousandEntries) {
 }
 
 TEST(HostileDirectories, LinkLoopsAreLeftOutAndADirectoryLinkBackUpDoesNotTrapThePicker) {
-  ProgramRun r;
+  ProgramRun r('c');
   const fs::path c = r.F.DriveDir();
   r.F.WriteFile("PIC.RLE", Fixture("W08PYRAM.RLE"));
   fs::create_symlink("LOOP.RLE", c / "LOOP.RLE");
@@ -331,7 +300,7 @@ TEST(HostileDirectories, LinkLoopsAreLeftOutAndADirectoryLinkBackUpDoesNotTrapTh
 TEST(HostileDirectories, ADirectoryThatCannotBeReadLeavesThePickerWorking) {
   // Permission bits do not stop root, who runs some tests: the fault-
   // injecting file system refuses the directory instead.
-  ProgramRun r;
+  ProgramRun r('c');
   r.F.WriteFile("PIC.RLE", Fixture("W08PYRAM.RLE"));
   r.F.WriteFile("LOCKED.RLE/INNER.RLE", Fixture("W08PYRAM.RLE"));
   r.F.Fs->Unreadable.insert((r.F.DriveDir() / "LOCKED.RLE").string());
@@ -373,7 +342,7 @@ TEST(HostileDisk, AFullDiskDuringThePageLeavesNoFileAndTheOldPageIntact) {
   };
   for (const DiskCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    ProgramRun r;
+    ProgramRun r('c');
     r.F.WriteFile("PIC.RLE", Retitled(pyramid, c.Title));
     r.F.WriteFile("PIC.ps", "the page of last week\r\n");
     c.Fault(*r.F.Fs);
@@ -384,17 +353,17 @@ TEST(HostileDisk, AFullDiskDuringThePageLeavesNoFileAndTheOldPageIntact) {
     EXPECT_TRUE(r.F.P().Reader.Failed());
     EXPECT_EQ(r.F.P().App.MessageText, WriteFailed);
     EXPECT_EQ(r.F.ReadFile("PIC.ps"), "the page of last week\r\n") << "the old page was lost";
-    EXPECT_EQ(r.Names(), (std::vector<std::string>{"PIC.RLE", "PIC.ps"}));
+    EXPECT_EQ(Names(r), (std::vector<std::string>{"PIC.RLE", "PIC.ps"}));
   }
 }
 
 TEST(HostileDisk, WhileThePageIsWrittenNothingOfItHasANameOnTheDisk) {
   // So a program killed halfway (a signal, a crash) leaves nothing behind.
-  ProgramRun r;
+  ProgramRun r('c');
   r.F.WriteFile("PIC.RLE", Fixture("W08PYRAM.RLE"));
   std::vector<std::vector<std::string>> seen;
   r.F.Fs->BeforeOp = [&](std::string_view op, const std::string&) {
-    if (op == "Write") seen.push_back(r.Names());
+    if (op == "Write") seen.push_back(Names(r));
   };
   r.Print().GoAndExit();
   EXPECT_EQ(r.Code, 0);

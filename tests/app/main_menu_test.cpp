@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program_fixture.h"
+#include "support/program_fixture.h"
 #include "app/title_screen.h"
 #include "tui/pop_up_menu.h"
 

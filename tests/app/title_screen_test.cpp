@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "shell/number_text.h"
-#include "app/program_fixture.h"
+#include "support/program_fixture.h"
 
 namespace px {
 namespace {

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/program_fixture.h"
+#include "support/program_fixture.h"
 #include "shell/viewer_frame.h"
 #include "platform/screen_fonts.h"
 

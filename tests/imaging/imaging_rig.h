@@ -16,34 +16,19 @@
 #include <utility>
 #include <vector>
 
-#include "program/program.h"
 #include "imaging/file_validation.h"
 #include "imaging/rle_reader.h"
 #include "platform/dos.h"
 #include "platform/frontend/scripted/scripted_frontend.h"
 #include "platform/graphics.h"
-#include "support/faulty_host_fs.h"
 #include "platform/machine.h"
+#include "program/program.h"
+#include "support/faulty_host_fs.h"
+#include "support/temp_dir.h"
 
 namespace px::test {
 
 using DepthRow = std::array<uint8_t, 512>;
-
-class TempDrive {
- public:
-  TempDrive() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "px-imaging-XXXXXX").string();
-    Path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDrive() {
-    std::error_code ec;
-    std::filesystem::remove_all(Path_, ec);
-  }
-  const std::string& Path() const { return Path_; }
-
- private:
-  std::string Path_;
-};
 
 inline DosConfig DriveOn(const std::string& dir) {
   DosConfig c;
@@ -52,19 +37,14 @@ inline DosConfig DriveOn(const std::string& dir) {
   return c;
 }
 
-inline std::string ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 inline std::string FixturePath(const std::string& name) { return std::string(PX_FIXTURES) + "/" + name; }
 
 struct ImagingRig {
-  TempDrive Drive;
+  TempDir Drive;
   ScriptedFrontend Fe;
   // The host file system under drive C:, with faults a test can switch on.
   std::shared_ptr<FaultyHostFs> Fs = std::make_shared<FaultyHostFs>();
-  Dos Disk{DriveOn(Drive.Path()), Fs};
+  Dos Disk{DriveOn(Drive.Path().string()), Fs};
   Machine M{Fe, Disk};
   Program P{M};
   // Every hand-over, as the reader made it.
@@ -81,7 +61,7 @@ struct ImagingRig {
     };
   }
 
-  std::string HostPath(const std::string& name) const { return Drive.Path() + "/" + name; }
+  std::string HostPath(const std::string& name) const { return Drive / name; }
   void Put(const std::string& name, const std::string& bytes) {
     std::ofstream(HostPath(name), std::ios::binary) << bytes;
   }

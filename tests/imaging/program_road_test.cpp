@@ -8,55 +8,32 @@
 #include <vector>
 
 #include "app/main_program.h"
-#include "app/program_fixture.h"
+#include "support/program_fixture.h"
 #include "palette_png.h"
 
 namespace px::test {
 namespace {
 
-constexpr uint8_t ScanF1 = 59;
 constexpr int AreaLeft = 1, AreaTop = 13, AreaWidth = 638, AreaHeight = 454;
 
-struct Road {
-  ProgramFixture F;
-  Road() { F.Fe.Key('c'); }  // the drive prompt
-  // A command from the menu; a file command then takes the picker's first
-  // file with Enter.
-  Road& Command(int k) {
-    F.Fe.Extended(static_cast<uint8_t>(ScanF1 + k - 1));
-    if (k <= 3) F.Fe.Key(13);
-    return *this;
-  }
-  Road& Key(uint8_t c) {
-    F.Fe.Key(c);
-    return *this;
-  }
-  // Runs until the script is used up, the program waiting at a prompt
-  // (true), or until the program ends (false).
-  bool Go() {
-    return F.RunUntilExhausted([&] { Code = RunProgram(F.P()); });
-  }
-  int Code = -1;
-  uint8_t Pixel(int x, int y) {
-    return F.M().Gfx.Pixels()[(AreaTop + y) * Graphics::Width + AreaLeft + x];
-  }
-  // Pixels of the picture area that differ from a reference picture.
-  int Differences(const std::string& png) {
-    IndexedImage want;
-    if (!ReadPalettePng(std::string(PX_FIXTURES) + "/" + png, want)) return -1;
-    int wrong = 0;
-    for (int y = 0; y < AreaHeight; ++y)
-      for (int x = 0; x < AreaWidth; ++x) wrong += Pixel(x, y) != want.At(x, y);
-    return wrong;
-  }
-  bool AreaBlank(int fromRow) {
-    for (int y = fromRow; y < AreaHeight; ++y)
-      for (int x = 0; x < AreaWidth; ++x)
-        if (Pixel(x, y) != 0) return false;
-    return true;
-  }
-  std::string ReadText(const char* name) { return F.ReadFile(name); }
-};
+uint8_t Pixel(const ProgramRun& r, int x, int y) {
+  return r.F.M().Gfx.Pixels()[(AreaTop + y) * Graphics::Width + AreaLeft + x];
+}
+// Pixels of the picture area that differ from a reference picture.
+int Differences(const ProgramRun& r, const std::string& png) {
+  IndexedImage want;
+  if (!ReadPalettePng(std::string(PX_FIXTURES) + "/" + png, want)) return -1;
+  int wrong = 0;
+  for (int y = 0; y < AreaHeight; ++y)
+    for (int x = 0; x < AreaWidth; ++x) wrong += Pixel(r, x, y) != want.At(x, y);
+  return wrong;
+}
+bool AreaBlank(const ProgramRun& r, int fromRow) {
+  for (int y = fromRow; y < AreaHeight; ++y)
+    for (int x = 0; x < AreaWidth; ++x)
+      if (Pixel(r, x, y) != 0) return false;
+  return true;
+}
 
 // Lines of a CR LF text without line 3 (the authors' comment).
 std::string WithoutLine3(const std::string& text) {
@@ -66,37 +43,37 @@ std::string WithoutLine3(const std::string& text) {
 }
 
 TEST(ProgramRoad, WhiteBlackViewShowsTheReferencePicture) {
-  Road r;
+  ProgramRun r('c');
   r.F.CopyFixture("W05LETTR.RLE", "W05LETTR.RLE");
   EXPECT_TRUE(r.Command(2).Go());
   EXPECT_TRUE(r.F.M().Gfx.Active());
-  EXPECT_EQ(r.Differences("W05LETTR.whiteblack.png"), 0);
+  EXPECT_EQ(Differences(r, "W05LETTR.whiteblack.png"), 0);
   EXPECT_FALSE(r.F.P().Reader.Failed());
 }
 
 TEST(ProgramRoad, AnaglyphViewAfterCommandSixUsesRedBlue) {
-  Road r;
+  ProgramRun r('c');
   r.F.CopyFixture("W08PYRAM.RLE", "W08PYRAM.RLE");
   EXPECT_TRUE(r.Command(6).Command(1).Go());
-  EXPECT_EQ(r.Differences("W08PYRAM.redblue.png"), 0);
+  EXPECT_EQ(Differences(r, "W08PYRAM.redblue.png"), 0);
 }
 
 TEST(ProgramRoad, PostScriptFileMatchesTheReferenceAndSaysDone) {
-  Road r;
+  ProgramRun r('c');
   r.F.CopyFixture("W01SPHER.RLE", "W01SPHER.RLE");
   r.F.Fs->DiskSpace = 334000;  // exactly enough
   EXPECT_TRUE(r.Command(3).Go());
   ASSERT_TRUE(r.F.FileExists("W01SPHER.ps"));
   std::ifstream ref(std::string(PX_FIXTURES) + "/W01SPHER.ps", std::ios::binary);
   const std::string want((std::istreambuf_iterator<char>(ref)), {});
-  EXPECT_EQ(WithoutLine3(r.ReadText("W01SPHER.ps")), WithoutLine3(want));
+  EXPECT_EQ(WithoutLine3(r.F.ReadFile("W01SPHER.ps")), WithoutLine3(want));
   EXPECT_NE(r.F.Row(19).find("PostScipt Done"), std::string::npos);
   EXPECT_EQ(r.F.Chars(24, 12, 37), "  Creating File please wait ... 100% ");
   EXPECT_EQ(r.F.P().App.GraphMode, NoGraphics);
 }
 
 TEST(ProgramRoad, TooLittleSpaceWritesNothing) {
-  Road r;
+  ProgramRun r('c');
   r.F.CopyFixture("W01SPHER.RLE", "W01SPHER.RLE");
   r.F.Fs->DiskSpace = 333999;
   r.Command(3).Go();
@@ -107,7 +84,7 @@ TEST(ProgramRoad, TooLittleSpaceWritesNothing) {
 TEST(ProgramRoad, ABadChecksumIsReportedInEachCommand) {
   for (int command : {1, 2, 3}) {
     SCOPED_TRACE(command);
-    Road r;
+    ProgramRun r('c');
     r.F.CopyFixture("W08PYRAM.RLE", "BAD.RLE");
     std::string bytes = r.F.ReadFile("BAD.RLE");
     bytes[1] = static_cast<char>(bytes[1] + 1);  // a title byte
@@ -120,13 +97,13 @@ TEST(ProgramRoad, ABadChecksumIsReportedInEachCommand) {
       EXPECT_FALSE(r.F.FileExists("BAD.ps"));
     } else {
       EXPECT_TRUE(r.F.M().Gfx.Active()) << "the footer prompt waits on the graphics screen";
-      EXPECT_TRUE(r.AreaBlank(0));
+      EXPECT_TRUE(AreaBlank(r, 0));
     }
   }
 }
 
 TEST(ProgramRoad, AFileOutsideTheFormatIsReportedInTheFooter) {
-  Road r;
+  ProgramRun r('c');
   std::string bytes = "Broken\r\n\"\"\r\n";
   bytes += std::string(600, '\xE1');  // token bytes above 224
   // It passes the checksum: "Broken" and the repeat bytes add up to 413,
@@ -143,7 +120,7 @@ TEST(ProgramRoad, AFileOutsideTheFormatIsReportedInTheFooter) {
 TEST(ProgramRoad, EscDuringAViewKeepsWhatWasDrawnAndTheProgramGoesOn) {
   for (bool thenExit : {false, true}) {
     SCOPED_TRACE(thenExit ? "then exit" : "at the prompt");
-    Road r;
+    ProgramRun r('c');
     r.F.CopyFixture("W01SPHER.RLE", "W01SPHER.RLE");
     r.Command(2);
     r.F.Fe.Key(27, ScriptedFrontend::When::AfterPolls, 5000);
@@ -163,8 +140,8 @@ TEST(ProgramRoad, EscDuringAViewKeepsWhatWasDrawnAndTheProgramGoesOn) {
     IndexedImage want;
     ASSERT_TRUE(ReadPalettePng(std::string(PX_FIXTURES) + "/W01SPHER.whiteblack.png", want));
     for (int y = 0; y < drawn; ++y)
-      for (int x = 0; x < AreaWidth; ++x) ASSERT_EQ(r.Pixel(x, y), want.At(x, y)) << x << ", " << y;
-    EXPECT_TRUE(r.AreaBlank(drawn));
+      for (int x = 0; x < AreaWidth; ++x) ASSERT_EQ(Pixel(r, x, y), want.At(x, y)) << x << ", " << y;
+    EXPECT_TRUE(AreaBlank(r, drawn));
   }
 }
 
@@ -172,7 +149,7 @@ TEST(ProgramRoad, EscDuringAViewKeepsWhatWasDrawnAndTheProgramGoesOn) {
 // view enters graphics as the first did: the same title line, frame and
 // footer around the picture when its first line arrives.
 TEST(ProgramRoad, ViewThenPostScriptThenViewAgain) {
-  Road r;
+  ProgramRun r('c');
   r.F.CopyFixture("W05LETTR.RLE", "W05LETTR.RLE");
   std::vector<Graphics::Framebuffer> atFirstLine;
   std::vector<int16_t> modes;

@@ -12,6 +12,7 @@
 
 #include "platform/dos.h"
 #include "support/faulty_host_fs.h"
+#include "support/temp_dir.h"
 
 namespace px {
 namespace {
@@ -20,14 +21,6 @@ namespace fs = std::filesystem;
 // A fresh host directory for drive C, removed afterwards.
 class DosServices : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/px-dos-XXXXXX";
-    Root = fs::canonical(mkdtemp(tmpl));
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(Root, ec);
-  }
   void File(const std::string& rel, const std::string& body = "x") {
     fs::create_directories((Root / rel).parent_path());
     std::ofstream(Root / rel, std::ios::binary) << body;
@@ -56,7 +49,8 @@ class DosServices : public ::testing::Test {
     std::sort(v.begin(), v.end());
     return v;
   }
-  fs::path Root;
+  test::TempDir Temp;
+  fs::path Root = Temp.Path();
 };
 
 TEST_F(DosServices, CurrentDirectoryStartsInTheWorkingDirectoryUnderItsDosNames) {

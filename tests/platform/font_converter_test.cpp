@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "support/temp_dir.h"
 
 namespace px {
 namespace {
@@ -134,11 +135,6 @@ Tables ParseOutput(const fs::path& path) {
 
 class FontConverter : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("px_fontconv_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   fs::path Write(const std::string& name, const std::string& bytes) {
     fs::path p = dir_ / name;
@@ -159,7 +155,8 @@ class FontConverter : public ::testing::Test {
   }
   fs::path Out() const { return dir_ / "out.cpp"; }
 
-  fs::path dir_;
+  test::TempDir Temp;
+  fs::path dir_ = Temp.Path();
 };
 
 TEST_F(FontConverter, TakesEachGlyphFromTheFirstFontThatListsItsCodePoint) {

@@ -286,7 +286,7 @@ TEST(RlekitErrors, OneLineStatusTwoAndNoFileLeft) {
       EXPECT_EQ(r.Err.rfind("rlekit: ", 0), 0u) << r.Err;
     }
     EXPECT_EQ(dir.Names(), before);
-    EXPECT_TRUE(fs::is_empty(dir.Path / "sub"));
+    EXPECT_TRUE(fs::is_empty(dir.Path() / "sub"));
     EXPECT_EQ(ReadText(dir / "PIC.RLE"), ReadText(Fixture("W08PYRAM.RLE")));
   }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rlekit/image_io.h"
+#include "support/temp_dir.h"
 
 namespace px::rlekit {
 namespace {
@@ -18,11 +19,6 @@ namespace fs = std::filesystem;
 
 class ImageIo : public testing::Test {
  protected:
-  void SetUp() override {
-    Dir = fs::temp_directory_path() / ("rlekit-image-" + std::to_string(::getpid()));
-    fs::create_directories(Dir);
-  }
-  void TearDown() override { fs::remove_all(Dir); }
 
   std::string Write(const std::string& name, const std::string& bytes) {
     const std::string path = (Dir / name).string();
@@ -47,7 +43,8 @@ class ImageIo : public testing::Test {
     return path;
   }
 
-  fs::path Dir;
+  px::test::TempDir Temp;
+  fs::path Dir = Temp.Path();
 };
 
 TEST_F(ImageIo, ReadsEveryAcceptedFormatAsBrightness) {

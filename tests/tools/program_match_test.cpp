@@ -5,13 +5,9 @@
 
 #include <memory>
 
-#include "app/main_program.h"
-#include "program/program.h"
-#include "platform/dos.h"
-#include "platform/frontend/scripted/scripted_frontend.h"
-#include "platform/machine.h"
 #include "rlekit/image_io.h"
 #include "rlekit_test_util.h"
+#include "support/program_fixture.h"
 
 namespace px::rlekit::test {
 namespace {
@@ -24,30 +20,7 @@ constexpr uint8_t ScanF6 = 64;
 constexpr uint8_t ScanF7 = 65;
 constexpr uint8_t ScanF8 = 66;
 
-// The program over a scripted front-end, drive C on a folder of its own.
-struct ProgramRun {
-  explicit ProgramRun(const std::string& dir) {
-    DosConfig c;
-    c.DriveC = dir;
-    c.StartDir = dir;
-    Disk = std::make_unique<Dos>(c);
-    M = std::make_unique<Machine>(Fe, *Disk);
-    P = std::make_unique<Program>(*M);
-  }
-  // Runs the program until it ends or waits for input the script lacks.
-  bool RunUntilWaiting() {
-    try {
-      RunProgram(*P);
-      return false;
-    } catch (const ScriptExhausted&) {
-      return true;
-    }
-  }
-  ScriptedFrontend Fe;
-  std::unique_ptr<Dos> Disk;
-  std::unique_ptr<Machine> M;
-  std::unique_ptr<Program> P;
-};
+using px::test::ProgramRun;
 
 std::vector<std::string> LinesButTheComment(const std::string& text) {
   std::vector<std::string> lines;
@@ -69,16 +42,15 @@ TEST(ProgramMatch, PsIsWhatCommandThreeWrites) {
   for (const Case& c : cases) {
     const std::string name = c.Name;
     SCOPED_TRACE(testing::Message() << name << " " << c.Options.size());
-    TempFolder drive;
-    CopyFixture(name + ".RLE", drive / (name + ".RLE"));
-    ProgramRun run(drive.Path.string());
+    ProgramRun run;
+    run.F.CopyFixture(name + ".RLE", name + ".RLE");
     // Drive C, the settings, command 3, the only file, the "done" prompt,
     // then exit.
-    run.Fe.Key('c');
-    for (uint8_t scan : c.Scans) run.Fe.Extended(scan);
-    run.Fe.Extended(ScanF3).Key(13).Key(13).Extended(ScanF8).Key('y');
-    EXPECT_FALSE(run.RunUntilWaiting());
-    const std::string program = ReadText(drive / (name + ".ps"));
+    run.F.Fe.Key('c');
+    for (uint8_t scan : c.Scans) run.F.Fe.Extended(scan);
+    run.F.Fe.Extended(ScanF3).Key(13).Key(13).Extended(ScanF8).Key('y');
+    EXPECT_FALSE(run.Go());
+    const std::string program = run.F.ReadFile(name + ".ps");
     ASSERT_FALSE(program.empty());
 
     TempFolder out;
@@ -104,18 +76,17 @@ TEST(ProgramMatch, PngIsTheScreenAtTheEndOfTheView) {
                         {"redgreen", {ScanF7, ScanF7, ScanF1}, {"--density", "135"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.View << " " << c.Options.size());
-    TempFolder drive;
-    CopyFixture("W01SPHER.RLE", drive / "W01SPHER.RLE");
-    ProgramRun run(drive.Path.string());
-    run.Fe.Key('c');
-    for (uint8_t scan : c.Scans) run.Fe.Extended(scan);
-    run.Fe.Key(13);  // the picker's bar is on the only file
+    ProgramRun run;
+    const std::string picture = run.F.CopyFixture("W01SPHER.RLE", "W01SPHER.RLE").string();
+    run.F.Fe.Key('c');
+    for (uint8_t scan : c.Scans) run.F.Fe.Extended(scan);
+    run.F.Fe.Key(13);  // the picker's bar is on the only file
     // The view ends in the footer prompt, which waits for a key.
-    ASSERT_TRUE(run.RunUntilWaiting());
-    const auto& screen = run.M->Gfx.Pixels();
+    ASSERT_TRUE(run.Go());
+    const auto& screen = run.F.M().Gfx.Pixels();
 
     TempFolder out;
-    std::vector<std::string> args = {"png", drive / "W01SPHER.RLE", "--view", c.View, "-o", out / "v.png"};
+    std::vector<std::string> args = {"png", picture, "--view", c.View, "-o", out / "v.png"};
     args.insert(args.end(), c.Options.begin(), c.Options.end());
     const CliResult r = Rlekit(args);
     ASSERT_EQ(r.Status, 0) << r.Err;

@@ -11,29 +11,13 @@
 #include <vector>
 
 #include "rlekit/cli.h"
+#include "support/temp_dir.h"
 
 namespace px::rlekit::test {
 
 namespace fs = std::filesystem;
 
-struct TempFolder {
-  TempFolder() {
-    static int serial = 0;
-    Path = fs::temp_directory_path() / ("rlekit-test-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-    fs::remove_all(Path);
-    fs::create_directories(Path);
-  }
-  ~TempFolder() { fs::remove_all(Path); }
-  std::string operator/(const std::string& name) const { return (Path / name).string(); }
-  // Names in the folder, sorted.
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(Path)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  fs::path Path;
-};
+using TempFolder = px::test::TempDir;
 
 struct CliResult {
   int Status = -1;

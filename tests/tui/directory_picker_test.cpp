@@ -11,6 +11,7 @@
 
 #include "platform/frontend/scripted/scripted_frontend.h"
 #include "support/faulty_host_fs.h"
+#include "support/temp_dir.h"
 
 namespace px {
 namespace {
@@ -34,8 +35,6 @@ struct HookedFrontend : ScriptedFrontend {
 // then spans columns 15..69 and rows 5..17, entries start on row 7.
 struct PickerRig {
   explicit PickerRig(std::shared_ptr<HostFs> hostFs = HostFs::Real()) {
-    char tmpl[] = "/tmp/px-picker-XXXXXX";
-    Root = fs::canonical(mkdtemp(tmpl));
     DosConfig c;
     c.DriveC = Root.string();
     c.StartDir = Root.string();
@@ -50,10 +49,6 @@ struct PickerRig {
     Picker->InitPicker();
     Picker->Settings.PickerColumns = 4;
     Picker->Settings.PickerRows = 10;
-  }
-  ~PickerRig() {
-    std::error_code ec;
-    fs::remove_all(Root, ec);
   }
   void File(const std::string& rel, std::size_t size = 1) {
     fs::create_directories((Root / rel).parent_path());
@@ -106,7 +101,8 @@ struct PickerRig {
     return a == std::string::npos ? std::string{} : s.substr(a, b - a + 1);
   }
 
-  fs::path Root;
+  test::TempDir Temp;
+  fs::path Root = Temp.Path();
   HookedFrontend Fe;
   std::unique_ptr<Dos> D;
   std::unique_ptr<Machine> M;

@@ -11,6 +11,12 @@
 //   }
 //
 // A test that needs other options builds its own: ProgramFixture f({.Vga = false});
+//
+// ProgramRun drives the whole program (RunProgram) from a script of keys:
+//
+//   ProgramRun r('c');                 // drive C at the drive prompt
+//   r.Command(3).Key(' ');             // F3, Enter in the picker, the prompt
+//   EXPECT_TRUE(r.Go());               // ends waiting for more input
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,35 +31,16 @@
 #include <string>
 #include <string_view>
 
+#include "app/main_program.h"
 #include "program/program.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/frontend/scripted/scripted_frontend.h"
-#include "support/faulty_host_fs.h"
 #include "platform/machine.h"
+#include "support/faulty_host_fs.h"
+#include "support/temp_dir.h"
 
 namespace px::test {
-
-// A directory under the system's temporary folder, removed with everything
-// in it when the object goes.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "parallaxor-test-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot create a temporary directory");
-    Path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(Path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& Path() const { return Path_; }
-
- private:
-  std::filesystem::path Path_;
-};
 
 struct ProgramOptions {
   bool Mouse = true;    // a mouse driver is installed
@@ -90,25 +77,16 @@ class ProgramFixture {
 
   Program& P() { return *Program_; }
   Machine& M() { return *Machine_; }
+  const Machine& M() const { return *Machine_; }
   Dos& Disk() { return *Disk_; }
 
   // The host directory behind drive 'A', 'B' or 'C'.
-  std::filesystem::path DriveDir(char drive = 'C') const {
-    if (drive == 'A' && A_) return A_->Path();
-    if (drive == 'B' && B_) return B_->Path();
-    if (drive == 'C') return C_.Path();
-    throw std::logic_error("that drive is not mapped in this fixture");
-  }
+  std::filesystem::path DriveDir(char drive = 'C') const { return Drive(drive).Path(); }
 
   // Writes a file (relative path, '/' between directories, which are
   // created) on a drive and returns its host path.
   std::filesystem::path WriteFile(std::string_view relPath, std::string_view bytes, char drive = 'C') {
-    std::filesystem::path host = DriveDir(drive) / std::filesystem::path(relPath);
-    std::filesystem::create_directories(host.parent_path());
-    std::ofstream out(host, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + host.string());
-    return host;
+    return Drive(drive).Write(relPath, bytes);
   }
   // Copies a file of tests/fixtures onto a drive under a name of choice.
   std::filesystem::path CopyFixture(std::string_view fixture, std::string_view relPath, char drive = 'C') {
@@ -181,9 +159,11 @@ class ProgramFixture {
   }
 
  private:
-  static std::string ReadHostFile(const std::filesystem::path& host) {
-    std::ifstream in(host, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const TempDir& Drive(char drive) const {
+    if (drive == 'A' && A_) return *A_;
+    if (drive == 'B' && B_) return *B_;
+    if (drive == 'C') return C_;
+    throw std::logic_error("that drive is not mapped in this fixture");
   }
 
   TempDir C_;
@@ -195,5 +175,54 @@ class ProgramFixture {
 
 // The same as a gtest fixture with the default options.
 class ProgramTest : public ::testing::Test, public ProgramFixture {};
+
+// The scan code of F1; F1 + n - 1 chooses item n of the main menu.
+inline constexpr uint8_t ScanF1 = 59;
+
+// A run of the whole program: the script is built first, then Go runs it
+// until it ends (Exited, with its Code) or waits for input the script lacks.
+class ProgramRun {
+ public:
+  explicit ProgramRun(ProgramOptions options = {}) : F(options) {}
+  // Answers the drive prompt with that key first.
+  explicit ProgramRun(char drive, ProgramOptions options = {}) : F(options) { Drive(drive); }
+
+  ProgramFixture F;
+  int Code = -1;
+  bool Exited = false;
+
+  ProgramRun& Drive(char letter = 'c') { return Key(static_cast<uint8_t>(letter)); }
+  ProgramRun& Key(uint8_t c) {
+    F.Fe.Key(c);
+    return *this;
+  }
+  ProgramRun& Ext(uint8_t scan) {
+    F.Fe.Extended(scan);
+    return *this;
+  }
+  // Item n of the main menu by its function key.
+  ProgramRun& Fkey(int n) { return Ext(static_cast<uint8_t>(ScanF1 + n - 1)); }
+  // Command n; commands 1 to 3 then take the picker's entry under the bar.
+  ProgramRun& Command(int n) {
+    Fkey(n);
+    if (n <= 3) Key(13);
+    return *this;
+  }
+  // Command 2 or 3, then the key that answers its last prompt.
+  ProgramRun& View() { return Command(2).Key(' '); }
+  ProgramRun& Print() { return Command(3).Key(' '); }
+  // Command 8 and "y" to the exit question.
+  ProgramRun& Exit() { return Fkey(8).Key('y'); }
+
+  // True when the run ended waiting for input, false when the program ended.
+  bool Go() {
+    Exited = !F.RunUntilExhausted([&] { Code = RunProgram(F.P()); });
+    return !Exited;
+  }
+  void GoAndExit() {
+    Exit();
+    Go();
+  }
+};
 
 }  // namespace px::test
