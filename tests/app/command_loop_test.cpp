@@ -257,32 +257,6 @@ TEST(CommandLoop, PostScriptRefusedOnAFullDriveWritesNothing) {
   EXPECT_EQ(r.F.P().App.GraphMode, NoGraphics);
 }
 
-TEST(CommandLoop, ViewThenPostScriptThenViewAgain) {
-  ProgramRun r;
-  r.F.CopyFixture("W01SPHER.RLE", "W01SPHER.RLE");
-  std::vector<int16_t> modes;  // GraphMode during the hand-overs, each change once
-  r.F.P().Reader.OnHandOver = [&](const std::array<uint8_t, 1025>&) {
-    int16_t now = r.F.P().App.GraphMode;
-    if (modes.empty() || modes.back() != now) modes.push_back(now);
-  };
-  r.Drive();
-  r.Fkey(2).F.Fe.Key(13).Key(' ');  // view, picker, the graphics prompt
-  r.Fkey(3).F.Fe.Key(13).Key(' ');  // PostScript, picker, " PostScipt Done "
-  r.Fkey(2).F.Fe.Key(13);           // view again; it waits at its prompt
-  r.Go();
-  EXPECT_FALSE(r.Exited);
-  ASSERT_EQ(modes.size(), 3u);
-  EXPECT_NE(modes[0], NoGraphics);
-  EXPECT_EQ(modes[1], NoGraphics);
-  EXPECT_EQ(modes[2], modes[0]);
-  EXPECT_FALSE(r.F.P().App.GraphicsUnstarted);
-  EXPECT_TRUE(r.F.M().Gfx.Active());
-  bool written = false;
-  for (const auto& e : std::filesystem::directory_iterator(r.F.DriveDir()))
-    if (e.path().extension() != ".RLE" && std::filesystem::file_size(e.path()) > 334000 / 2) written = true;
-  EXPECT_TRUE(written);
-}
-
 TEST(CommandLoop, WithoutVgaEachViewSaysSoAndTheProgramGoesOn) {
   ProgramRun r({.Vga = false});
   r.F.CopyFixture("W01SPHER.RLE", "W01SPHER.RLE");

@@ -85,12 +85,43 @@ TEST_F(MainMenuTest, MovingTheBarRedrawsTheTwoItems) {
   EXPECT_TRUE(AttrsAre(26, 11, 30, 0x4F));
 }
 
-TEST_F(MainMenuTest, DensityFiveMakesItemSevenTwoCharactersNarrower) {
-  P().App.Density = 5;
-  BuildMenuTexts(P());
-  ASSERT_TRUE(Open());
-  EXPECT_EQ(RowSlice(15, 25, 31), " F7   Adjust Density 5         ");
-  EXPECT_EQ(P().App.MainMenu.Items[7].size(), 19u);  // 21 at 125 and 255
+// Items 1, 5 and 7 as the three settings make them; the box keeps its size.
+TEST_F(MainMenuTest, ItemsFollowTheSettings) {
+  struct Case {
+    bool RedGreen, Invert;
+    uint8_t Density;
+    std::vector<std::string> Rows;  // columns 17..62 of rows 9..16
+  };
+  const Case cases[] = {
+      {false, true, 255,
+       {"░       ►F1   View RLE - Red/Blue            ░",
+        "░        F2   View RLE - White/Black         ░",
+        "░        F3   Generate PostScript file       ░",
+        "░        F4   Change Drive                   ░",
+        "░        F5   Inverted                       ░",
+        "░        F6   Toggle screen colours          ░",
+        "░        F7   Adjust Density 255             ░",
+        "░        F8   Exit to Dos                    ░"}},
+      {true, false, 5,
+       {"░       ►F1   View RLE - Red/Green           ░",
+        "░        F2   View RLE - White/Black         ░",
+        "░        F3   Generate PostScript file       ░",
+        "░        F4   Change Drive                   ░",
+        "░        F5   Normal                         ░",
+        "░        F6   Toggle screen colours          ░",
+        "░        F7   Adjust Density 5               ░",
+        "░        F8   Exit to Dos                    ░"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "density " << int(c.Density));
+    P().App.RedGreen = c.RedGreen;
+    P().App.InvertDepth = c.Invert;
+    P().App.Density = c.Density;
+    BuildMenuTexts(P());
+    ASSERT_TRUE(Open());
+    for (int r = 9; r <= 16; ++r) EXPECT_EQ(RowSlice(r, 17, 46), c.Rows[static_cast<std::size_t>(r - 9)]) << "row " << r;
+    EXPECT_EQ(RowSlice(4, 17, 46), "░░▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀░");
+  }
 }
 
 }  // namespace

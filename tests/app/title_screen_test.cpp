@@ -77,46 +77,6 @@ TEST_F(ProgramTest, TitleScreenIsKeptInSlotOneAndResetsStateAndMouse) {
   EXPECT_EQ(Screen(), screen);
 }
 
-TEST_F(ProgramTest, MenuTextsFollowTheSettings) {
-  struct Case {
-    bool RedGreen, Invert;
-    uint8_t Density;
-    const char *Item1, *Item5, *Item7;
-  };
-  const std::vector<Case> cases = {
-      {true, false, 125, "  View RLE - Red/Green ", "  Normal ", "  Adjust Density 125 "},
-      {false, true, 5, "  View RLE - Red/Blue ", "  Inverted ", "  Adjust Density 5 "},
-      {true, true, 255, "  View RLE - Red/Green ", "  Inverted ", "  Adjust Density 255 "},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Item7);
-    AppState& a = P().App;
-    a.RedGreen = c.RedGreen;
-    a.InvertDepth = c.Invert;
-    a.Density = c.Density;
-    BuildMenuTexts(P());
-    const MenuRecord& m = a.MainMenu;
-    EXPECT_EQ(m.Items[1], c.Item1);
-    EXPECT_EQ(m.Items[5], c.Item5);
-    EXPECT_EQ(m.Items[7], c.Item7);
-    EXPECT_EQ(m.Items[2], "  View RLE - White/Black ");
-    EXPECT_EQ(m.Items[3], "  Generate PostScript file ");
-    EXPECT_EQ(m.Items[4], "  Change Drive ");
-    EXPECT_EQ(m.Items[6], "  Toggle screen colours ");
-    EXPECT_EQ(m.Items[8], "  Exit to Dos ");
-    EXPECT_EQ(m.Title, " Parallaxor ");
-    EXPECT_EQ(m.Subtitle, "Menu ");
-    EXPECT_EQ(m.ItemCount, 8);
-    EXPECT_EQ(m.Columns, 1);
-    EXPECT_EQ(m.PrefixStyle, 3);
-    EXPECT_EQ(m.BoxLeft, 0);
-    EXPECT_EQ(m.BoxTop, 4);
-    EXPECT_EQ(m.BoxStyle, 5);
-    EXPECT_EQ(m.Margin, 5);
-    EXPECT_TRUE(m.AllowEsc);
-  }
-}
-
 TEST(NumberText, IntegersAndReals) {
   const std::vector<std::pair<int32_t, const char*>> ints = {
       {0, "0"}, {5, "5"}, {125, "125"}, {-7, "-7"}, {2147483647, "2147483647"}, {-2147483647 - 1, "-2147483648"}};

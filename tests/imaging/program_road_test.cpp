@@ -72,15 +72,6 @@ TEST(ProgramRoad, PostScriptFileMatchesTheReferenceAndSaysDone) {
   EXPECT_EQ(r.F.P().App.GraphMode, NoGraphics);
 }
 
-TEST(ProgramRoad, TooLittleSpaceWritesNothing) {
-  ProgramRun r('c');
-  r.F.CopyFixture("W01SPHER.RLE", "W01SPHER.RLE");
-  r.F.Fs->DiskSpace = 333999;
-  r.Command(3).Go();
-  EXPECT_FALSE(r.F.FileExists("W01SPHER.ps"));
-  EXPECT_NE(r.F.Row(19).find("Not enough space on destination drive"), std::string::npos);
-}
-
 TEST(ProgramRoad, ABadChecksumIsReportedInEachCommand) {
   for (int command : {1, 2, 3}) {
     SCOPED_TRACE(command);
@@ -160,13 +151,17 @@ TEST(ProgramRoad, ViewThenPostScriptThenViewAgain) {
   };
   r.Command(2).Key(' ').Command(3).Key(' ').Command(2);
   EXPECT_TRUE(r.Go());
+  // Graphics, text mode for the page, the same graphics mode again, and the
+  // second view starts on the same frame as the first.
   ASSERT_EQ(modes.size(), 3u);
+  EXPECT_NE(modes[0], NoGraphics);
   EXPECT_EQ(modes[1], NoGraphics);
   EXPECT_EQ(modes[2], modes[0]);
   ASSERT_EQ(atFirstLine.size(), 2u);
   EXPECT_EQ(atFirstLine[0], atFirstLine[1]);
-  EXPECT_TRUE(r.F.FileExists("W05LETTR.ps"));
+  EXPECT_FALSE(r.F.P().App.GraphicsUnstarted);
   EXPECT_TRUE(r.F.M().Gfx.Active());
+  EXPECT_GT(r.F.ReadFile("W05LETTR.ps").size(), 333579u) << "a whole page";
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 // The random source, the random strip and the dot copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include "imaging/random_dots.h"
 #include "imaging_rig.h"
 
 namespace px::test {
 namespace {
-
-uint32_t Next(uint32_t s) { return s * 134775813u + 1u; }
 
 TEST(RandomSource, FirstDrawsFromSeedZero) {
   // Seeds and results worked out by hand from seed := seed x 134775813 + 1
@@ -27,30 +28,30 @@ TEST(RandomSource, FirstDrawsFromSeedZero) {
   }
 }
 
-// The strip the rules give, worked out beside the code: per position one
-// discarded draw of 13, then the dot's draw.
-std::vector<uint8_t> ExpectedStrip(uint32_t& seed, int last, uint8_t density, bool coin) {
-  seed = Next(seed);  // the clock draw
-  std::vector<uint8_t> dots;
-  for (int pos = 0; pos <= last; ++pos) {
-    seed = Next(seed);
-    seed = Next(seed);
-    const uint16_t high = static_cast<uint16_t>(seed >> 16);
-    dots.push_back(coin ? high % 2 : (high % 256 < density ? 1 : 0));
-  }
-  return dots;
-}
-
+// From seed 0 the draws are: the clock's, then per position the discarded
+// draw of 13 and the dot's. The dots' draws are draws 3, 5, 7, 9, 11 and 13,
+// whose high words are 56429, 17886, 20885, 24395, 5374 and 4624: 109, 222,
+// 149, 75, 254 and 16 modulo 256, and 1, 0, 1, 1, 0, 0 modulo 2 (worked out
+// by hand from seed := seed x 134775813 + 1). After 13 draws the seed is
+// 303092965.
 TEST(RandomStrip, DensityAndTheCapitalGRule) {
   struct Case {
     uint8_t Density;
     uint8_t LastKey;
     int16_t StripWidth, Extra;
-    bool Coin;
+    std::array<uint8_t, 6> Dots;
   };
   const Case cases[] = {
-      {5, 0, 128, 0, false},   {255, 0, 128, 0, false}, {125, 71, 256, 0, true},
-      {5, 71, 128, 639, true}, {5, 103, 128, 0, false},  // lower-case "g" does nothing
+      {125, 0, 5, 0, {1, 0, 0, 1, 0, 1}},
+      {125, 0, 3, 2, {1, 0, 0, 1, 0, 1}},    // Extra widens the strip
+      {110, 0, 5, 0, {1, 0, 0, 1, 0, 1}},
+      {109, 0, 5, 0, {0, 0, 0, 1, 0, 1}},    // a draw equal to Density is clear
+      {255, 0, 5, 0, {1, 1, 1, 1, 1, 1}},    // 254 is below 255
+      {5, 0, 5, 0, {0, 0, 0, 0, 0, 0}},
+      {20, 0, 5, 0, {0, 0, 0, 0, 0, 1}},
+      {125, 71, 5, 0, {1, 0, 1, 1, 0, 0}},   // "G": coin tosses
+      {5, 71, 5, 0, {1, 0, 1, 1, 0, 0}},     // at any density
+      {125, 103, 5, 0, {1, 0, 0, 1, 0, 1}},  // lower-case "g" does nothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "density " << int(c.Density) << " key " << int(c.LastKey));
@@ -58,24 +59,12 @@ TEST(RandomStrip, DensityAndTheCapitalGRule) {
     rig.P.App.Density = c.Density;
     rig.P.Keys.LastKey = c.LastKey;
     rig.P.Synth.StripWidth = c.StripWidth;
-    rig.P.Synth.RandomSeed = 987654321u;
-    uint32_t seed = 987654321u;
-    const std::vector<uint8_t> want = ExpectedStrip(seed, c.StripWidth + c.Extra, c.Density, c.Coin);
+    rig.P.Synth.DotRow.fill(7);
     FillRandomStrip(rig.P, c.Extra);
-    EXPECT_EQ(rig.P.Synth.RandomSeed, seed) << "draws per strip";
-    EXPECT_EQ(std::vector<uint8_t>(rig.P.Synth.DotRow.begin(), rig.P.Synth.DotRow.begin() + want.size()), want);
+    EXPECT_EQ(rig.P.Synth.RandomSeed, 303092965u) << "draws per strip";
+    EXPECT_TRUE(std::equal(c.Dots.begin(), c.Dots.end(), rig.P.Synth.DotRow.begin()));
+    EXPECT_EQ(rig.P.Synth.DotRow[6], 7) << "nothing past the strip";
     EXPECT_EQ(rig.P.Synth.DotPos, c.StripWidth);
-    int set = 0;
-    for (uint8_t d : want) set += d;
-    if (c.Coin) {
-      EXPECT_GT(set, static_cast<int>(want.size()) / 4);
-    }
-    if (!c.Coin && c.Density == 5) {
-      EXPECT_LT(set, static_cast<int>(want.size()) / 10);
-    }
-    if (!c.Coin && c.Density == 255) {
-      EXPECT_GT(set, static_cast<int>(want.size()) * 9 / 10);
-    }
   }
 }
 

@@ -2,7 +2,8 @@
 // by step (the ring of the last 128 runs, the lone checksum value at the end,
 // lines handed over V times) and reports what it met on the way: the depth
 // lines, token counts and anything outside the format. The program's reader
-// draws as it decodes and keeps no lines, so the tool needs its own.
+// hands its lines to a hook (ProgramDepthRows) but counts nothing and stops
+// at the first fault without saying where, so the tool's report needs its own.
 #pragma once
 
 #include <array>
