@@ -231,19 +231,23 @@ TEST(PostScript, FailuresLeaveNoFileAndShowAPrompt) {
   struct Case {
     const char* Name;
     std::function<void(ImagingRig&)> Arrange;
+    ReadFailure Failure;
     std::string Message;
     std::set<std::string> Left = {"W08PYRAM.RLE"};
   };
   const Case cases[] = {
-      {"DiskFull", [](ImagingRig& r) { r.Fs->DiskSpace = 100000; }, " Cannot write PostScript file "},
-      {"WriteFails", [](ImagingRig& r) { r.Fs->FailWriteNumber = 3; }, " Cannot write PostScript file "},
-      {"CloseFails", [](ImagingRig& r) { r.Fs->FailClose = true; }, " Cannot write PostScript file "},
+      {"DiskFull", [](ImagingRig& r) { r.Fs->DiskSpace = 100000; }, ReadFailure::Write,
+       " Cannot write PostScript file "},
+      {"WriteFails", [](ImagingRig& r) { r.Fs->FailWriteNumber = 3; }, ReadFailure::Write,
+       " Cannot write PostScript file "},
+      {"CloseFails", [](ImagingRig& r) { r.Fs->FailClose = true; }, ReadFailure::Write,
+       " Cannot write PostScript file "},
       {"ReadOnlyTarget",
        [](ImagingRig& r) {
          r.Put("W08PYRAM.ps", "old");
          r.Fs->ReadOnly.insert(r.HostPath("W08PYRAM.ps"));
        },
-       " Cannot create PostScript file ", {"W08PYRAM.RLE", "W08PYRAM.ps"}},
+       ReadFailure::Create, " Cannot create PostScript file ", {"W08PYRAM.RLE", "W08PYRAM.ps"}},
       {"FormatError",
        [](ImagingRig& r) {
          std::string bytes = ReadHostFile(FixturePath("W08PYRAM.RLE"));
@@ -251,7 +255,7 @@ TEST(PostScript, FailuresLeaveNoFileAndShowAPrompt) {
          bytes.insert(body + 20, "\xE1");  // a token byte above 224
          r.Put("W08PYRAM.RLE", bytes);
        },
-       " File format error - no PostScript file written "},
+       ReadFailure::Format, " File format error - no PostScript file written "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -264,7 +268,7 @@ TEST(PostScript, FailuresLeaveNoFileAndShowAPrompt) {
     rig.P.App.GraphMode = NoGraphics;
     rig.P.Reader.BoundPath = "C:\\W08PYRAM.RLE";
     ReadStereogramFile(rig.P);
-    EXPECT_TRUE(rig.P.Reader.Failed());
+    EXPECT_EQ(rig.P.Reader.Failure, c.Failure);
     EXPECT_EQ(rig.P.App.MessageText, c.Message);
     EXPECT_TRUE(rig.Fe.Empty()) << "the prompt waited for its key";
     EXPECT_EQ(rig.Listing(), c.Left);

@@ -120,7 +120,7 @@ TEST_P(ReaderTable, HandsOverTheExpectedLines) {
   ASSERT_EQ(rig.HandOvers.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(rig.HandOvers[i], expected[i]) << "hand-over " << i;
   EXPECT_EQ(rig.P.Reader.LineCounter, static_cast<int16_t>(expected.size()));
-  EXPECT_EQ(rig.P.Reader.Failed(), c.Fails);
+  EXPECT_EQ(rig.P.Reader.Failure, c.Fails ? ReadFailure::Format : ReadFailure::None);
   if (c.Fails) {
     EXPECT_EQ(rig.P.App.MessageText, "File format error - ");
   }

@@ -40,6 +40,7 @@ TEST_P(Validation, ChecksumRule) {
     EXPECT_EQ(rig.P.App.FileValid, c.Valid);
     EXPECT_EQ(rig.P.Reader.BoundPath, "C:\\V.RLE");
     EXPECT_EQ(rig.P.App.MessageText, c.Valid ? " File Validation please wait... " : "Checksum error - ");
+    EXPECT_EQ(rig.P.Reader.Failure, c.Valid ? ReadFailure::None : ReadFailure::Checksum);
     EXPECT_TRUE(rig.Fe.Empty());
     EXPECT_EQ(rig.Fe.Beeps > 0, !c.Valid);
   }
@@ -70,6 +71,7 @@ TEST(Validation, AFileThatCannotBeReadHasItsOwnMessage) {
   ValidateFile(rig.P);
   EXPECT_FALSE(rig.P.App.FileValid);
   EXPECT_EQ(rig.P.App.MessageText, "File read error - ");
+  EXPECT_EQ(rig.P.Reader.Failure, ReadFailure::Read);
   EXPECT_TRUE(rig.Fe.Empty());
 }
 
