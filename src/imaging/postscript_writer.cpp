@@ -140,9 +140,8 @@ void EmitPrintRow(Program& p) {
   // k div 2, up to position 1280. Every position is written once and only
   // from a position to its left, so copying the whole row first and then
   // packing it gives the digits that copying dot by dot while packing gives.
-  const int width = s.StripWidth;
-  int dotPos = s.DotPos;
-  for (int k = 0; dotPos <= LastDot && k < DotsPerRow; ++k) CopyDot(s.DotRow, dotPos, width, line[k / 2]);
+  const auto sampleOf = [&](int k) { return line[static_cast<unsigned>(k) / 2]; };
+  CopyDots(s, std::clamp(LastDot + 1 - s.DotPos, 0, DotsPerRow), sampleOf);
   const uint8_t* dots = s.DotRow.data();
   char digits[DigitsPerRow];
   for (int digit = 0; digit < DigitsPerRow; ++digit) {
@@ -150,7 +149,6 @@ void EmitPrintRow(Program& p) {
     const int acc = (d[0] << 3) + (d[1] << 2) + (d[2] << 1) + d[3];
     digits[digit] = UpperDigits[acc & 15];
   }
-  s.DotPos = static_cast<int16_t>(dotPos);
   if (write) {
     ps.Out->Write(std::string_view(digits, DigitsPerRow));
     ps.Out->EndLine();

@@ -3,6 +3,7 @@
 // separation to its left.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <tuple>
@@ -26,15 +27,26 @@ inline uint16_t RandomBelow(Program& p, uint16_t n) {
 void FillRandomStrip(Program& p, int16_t extra);
 
 // The dot rule of a single-image row, for the white/black view and the
-// PostScript rows alike: row[dotPos] := row[dotPos - (stripWidth - shift)];
-// dotPos += 1. Inline, with the position in the caller's local, because it
-// runs once per dot. A copy whose target or source lies outside the row is
-// skipped; the position moves on all the same.
-inline void CopyDot(DotRowArray& row, int& dotPos, int stripWidth, int shift) {
-  constexpr unsigned size = std::tuple_size_v<DotRowArray>;
-  const int from = dotPos - (stripWidth - shift);
-  if (static_cast<unsigned>(dotPos) < size && static_cast<unsigned>(from) < size) row[dotPos] = row[from];
-  ++dotPos;
+// PostScript rows alike: count times CopyDot, that is for k = 0, 1, ...
+// DotRow[DotPos] := DotRow[DotPos - (StripWidth - shiftOf(k))]; DotPos += 1.
+// A copy whose target or source lies outside the row is not made (DotPos
+// moves on all the same). Inline, with the positions in locals and the
+// target's bounds taken once for the whole run, because it runs once per
+// dot.
+template <typename ShiftOf>
+inline void CopyDots(SynthState& s, int count, ShiftOf shiftOf) {
+  constexpr int size = static_cast<int>(std::tuple_size_v<DotRowArray>);
+  uint8_t* row = s.DotRow.data();
+  const int first = s.DotPos;
+  const int width = s.StripWidth;
+  const int begin = std::clamp(-first, 0, std::max(count, 0));
+  const int end = std::clamp(size - first, begin, std::max(count, begin));
+  for (int k = begin; k < end; ++k) {
+    const int to = first + k;
+    const int from = to - (width - shiftOf(k));
+    if (static_cast<unsigned>(from) < static_cast<unsigned>(size)) row[to] = row[from];
+  }
+  s.DotPos = static_cast<int16_t>(first + std::max(count, 0));
 }
 
 }  // namespace px

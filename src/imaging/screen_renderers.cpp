@@ -25,21 +25,18 @@ void RenderWhiteBlack(Program& p) {
   SynthState& s = p.Synth;
   const auto& line = p.Reader.DepthLine;
   FillRandomStrip(p, 0);
-  // Every column shown is final by the time it is drawn: columns below
-  // StripWidth are the strip, the others were copied StripWidth columns
-  // earlier. The row holds 1281 dots, far more than any screen is wide.
+  // CopyDot for each sample, sample x writing position StripWidth + x. Every
+  // position is written once and only from a position to its left, so the
+  // copies can all be made before the columns are drawn: each column shows
+  // the dot it would show drawn between the copies (columns below StripWidth
+  // are the strip, the others were copied StripWidth columns earlier).
+  // The row holds 1281 dots, far more than any screen is wide.
   const int columns = std::min<int>(p.App.ScreenMaxX - 1, static_cast<int>(s.DotRow.size()));
+  CopyDots(s, std::min(columns, SamplesPerLine), [&](int x) { return line[x] / 2; });
   const int16_t row = p.Render.ScreenRow;
-  // CopyDot for each sample, with the position in a local.
   const uint8_t* dots = s.DotRow.data();
-  int dotPos = s.DotPos;
-  const int width = s.StripWidth;
   Graphics& g = p.M.Gfx;
-  for (int x = 0; x < columns; ++x) {
-    if (x < SamplesPerLine) CopyDot(s.DotRow, dotPos, width, line[x] / 2);
-    g.PutPixel(x, row, static_cast<uint8_t>(dots[x] * vga::White));
-  }
-  s.DotPos = static_cast<int16_t>(dotPos);
+  for (int x = 0; x < columns; ++x) g.PutPixel(x, row, static_cast<uint8_t>(dots[x] * vga::White));
   ++p.Render.ScreenRow;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "imaging/random_dots.h"
 #include "imaging_rig.h"
@@ -80,24 +81,46 @@ TEST(RandomStrip, TheClockMovesTheSeedButNotTheSequence) {
 
 // The row holds i % 251 at position i, so the value copied names its source
 // (-1: nothing is written).
-TEST(CopyDot, SeparationIsStripWidthLessTheShiftAndCopiesOutsideTheRowAreSkipped) {
+TEST(CopyDots, SeparationIsStripWidthLessTheShiftAndCopiesOutsideTheRowAreSkipped) {
   struct Case {
     int Pos, StripWidth, Shift, Source;
   };
   for (Case c : {Case{300, 128, 0, 172}, Case{300, 128, 31, 203}, Case{300, 256, 0, 44}, Case{300, 256, 63, 107},
-                 Case{1280, 256, 0, 1024}, Case{1281, 256, 0, -1}, Case{100, 128, 0, -1}, Case{-1, 128, 0, -1}}) {
-    DotRowArray row;
-    for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i % 251);
-    const DotRowArray before = row;
-    int pos = c.Pos;
-    CopyDot(row, pos, c.StripWidth, c.Shift);
-    EXPECT_EQ(pos, c.Pos + 1);
+                 Case{1280, 256, 0, 1024}, Case{1281, 256, 0, -1}, Case{100, 128, 0, -1}, Case{-1, 128, 0, -1},
+                 Case{100, 128, 1400, -1}}) {
+    SynthState s;
+    for (std::size_t i = 0; i < s.DotRow.size(); ++i) s.DotRow[i] = static_cast<uint8_t>(i % 251);
+    const DotRowArray before = s.DotRow;
+    s.DotPos = static_cast<int16_t>(c.Pos);
+    s.StripWidth = static_cast<int16_t>(c.StripWidth);
+    CopyDots(s, 1, [&](int) { return c.Shift; });
+    EXPECT_EQ(s.DotPos, c.Pos + 1);
     if (c.Source < 0) {
-      EXPECT_EQ(row, before) << c.Pos;
+      EXPECT_EQ(s.DotRow, before) << c.Pos;
     } else {
-      EXPECT_EQ(row[c.Pos], c.Source % 251) << c.Pos;
+      EXPECT_EQ(s.DotRow[c.Pos], c.Source % 251) << c.Pos;
     }
   }
+}
+
+// A run of copies reads positions it wrote itself: with a strip of 2 and no
+// shift, dots 2.. repeat the strip; copies past the end are left out.
+TEST(CopyDots, ARunRepeatsTheStripAndStopsAtTheRowsEnd) {
+  SynthState s;
+  s.DotRow.fill(9);
+  s.DotRow[0] = 1;
+  s.DotRow[1] = 0;
+  s.StripWidth = 2;
+  s.DotPos = 2;
+  CopyDots(s, 6, [](int) { return 0; });
+  EXPECT_EQ(std::vector<uint8_t>(s.DotRow.begin(), s.DotRow.begin() + 9),
+            (std::vector<uint8_t>{1, 0, 1, 0, 1, 0, 1, 0, 9}));
+  EXPECT_EQ(s.DotPos, 8);
+  s.DotPos = 1279;
+  CopyDots(s, 4, [](int) { return 0; });
+  EXPECT_EQ(s.DotRow[1279], s.DotRow[1277]);
+  EXPECT_EQ(s.DotRow[1280], s.DotRow[1278]);
+  EXPECT_EQ(s.DotPos, 1283);
 }
 
 // The seed runs on from picture to picture and always starts at 0, so two
