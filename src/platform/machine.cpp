@@ -41,9 +41,11 @@ TimeOfDay Machine::Time() {
 void Machine::Sound(int hz) {
   ++ToneCount;
   LastToneHz = hz;
-  Fe.Sound(hz);
+  if (SpeakerOn) Fe.Sound(hz);
 }
 
-void Machine::NoSound() { Fe.Sound(0); }
+void Machine::NoSound() {
+  if (SpeakerOn) Fe.Sound(0);
+}
 
 }  // namespace px

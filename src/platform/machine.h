@@ -49,9 +49,11 @@ class Machine {
   // Time of day with hundredths of a second.
   TimeOfDay Time();
 
-  // The speaker. ToneCount counts the tones started, for tests.
+  // The speaker. ToneCount counts the tones started, for tests. With
+  // SpeakerOn false the tones are counted but never reach the front-end.
   void Sound(int hz);
   void NoSound();
+  bool SpeakerOn = true;
   uint64_t ToneCount = 0;
   int LastToneHz = 0;
 

@@ -160,5 +160,14 @@ TEST_F(KeyTest, BeepIsTwoTonesThenSilence) {
   EXPECT_EQ(Rig.Fe.PausedMs, 25u);
 }
 
+// A silenced speaker keeps the beep's timing but sends no tone out.
+TEST_F(KeyTest, BeepWithTheSpeakerOffSendsNothing) {
+  Rig.M.SpeakerOn = false;
+  Keys.Beep();
+  EXPECT_EQ(Rig.Fe.Beeps, 0);
+  EXPECT_EQ(Rig.M.ToneCount, 2u);
+  EXPECT_EQ(Rig.Fe.PausedMs, 25u);
+}
+
 }  // namespace
 }  // namespace px
