@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/frontend/window/key_mapping.h"
+#include "platform/frontend/window/quiet_sound.h"
 #include "platform/frontend/window/text_rasteriser.h"
 #include "platform/machine.h"
 #include "platform/vga_palette.h"
@@ -27,6 +28,23 @@ constexpr int LogicalWidth = 640;
 constexpr int LogicalHeight = 480;
 constexpr int MinFrameMs = 16;  // at most about 60 frames a second while drawing
 constexpr uint64_t AudioIdleMs = 2000;
+
+bool Named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
+// The video drivers that show a window on the display the environment
+// names. Left to itself SDL would settle for its invisible off-screen
+// driver when no display can be reached. Empty: there is no display.
+const char* DisplayDrivers() {
+  bool x11 = Named("DISPLAY");
+  bool wayland = Named("WAYLAND_DISPLAY");
+  if (x11 && wayland) return "x11,wayland";
+  if (x11) return "x11";
+  if (wayland) return "wayland";
+  return "";
+}
 
 uint64_t NowMs() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -60,8 +78,18 @@ struct Speaker {
 class WindowFrontend : public Frontend {
  public:
   bool Open(std::string& error) {
+    // SDL_VIDEODRIVER, when set, still picks the driver (a normal-priority
+    // hint yields to it).
+    if (!Named("SDL_VIDEODRIVER")) {
+      const char* drivers = DisplayDrivers();
+      if (!*drivers) {
+        error = "cannot open a window: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return false;
+      }
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      error = std::string("cannot open a window: ") + SDL_GetError();
+      error = std::string("cannot open a window on the display: ") + SDL_GetError();
       return false;
     }
     Window_ = SDL_CreateWindow("Parallaxor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, LogicalWidth * 2,
@@ -99,12 +127,13 @@ class WindowFrontend : public Frontend {
     if (std::getenv("PARALLAXOR_WINDOW_STATS") && GraphicsFrames_ > 0)
       std::fprintf(stderr, "window: %llu graphics frames, %.2f ms each on average\n",
                    static_cast<unsigned long long>(GraphicsFrames_), GraphicsFrameUs_ / 1000.0 / GraphicsFrames_);
-    if (Audio_) SDL_CloseAudioDevice(Audio_);
+    if (Audio_) CloseAudio();
     if (TextTexture_) SDL_DestroyTexture(TextTexture_);
     if (GraphicsTexture_) SDL_DestroyTexture(GraphicsTexture_);
     if (Renderer_) SDL_DestroyRenderer(Renderer_);
     if (Window_) SDL_DestroyWindow(Window_);
     SDL_Quit();
+    ReleaseAlsa(Alsa_);
   }
 
   void Poll(Machine& m) override {
@@ -159,8 +188,11 @@ class WindowFrontend : public Frontend {
  private:
   // The sound device is opened at the first tone and closed again after a
   // while of silence: even paused, an open device keeps a thread waking.
+  // Without a device the program stays silent, on the screen and off it.
   void OpenAudio() {
     if (AudioFailed_) return;
+    if (!Alsa_) Alsa_ = SilenceAlsa();
+    StderrMuted quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       AudioFailed_ = true;  // no sound device is fine
       return;
@@ -174,15 +206,22 @@ class WindowFrontend : public Frontend {
     want.userdata = &Speaker_;
     SDL_AudioSpec got{};
     Audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
-    if (Audio_) Speaker_.Rate = got.freq;
-    else AudioFailed_ = true;
+    if (Audio_) {
+      Speaker_.Rate = got.freq;
+    } else {
+      AudioFailed_ = true;
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+  }
+
+  void CloseAudio() {
+    StderrMuted quiet;
+    SDL_CloseAudioDevice(Audio_);
+    Audio_ = 0;
   }
 
   void CloseAudioWhenSilent() {
-    if (Audio_ && Speaker_.Hz.load() <= 0 && NowMs() - SilentSinceMs_ > AudioIdleMs) {
-      SDL_CloseAudioDevice(Audio_);
-      Audio_ = 0;
-    }
+    if (Audio_ && Speaker_.Hz.load() <= 0 && NowMs() - SilentSinceMs_ > AudioIdleMs) CloseAudio();
   }
 
   void Handle(Machine& m, const SDL_Event& e) {
@@ -292,6 +331,7 @@ class WindowFrontend : public Frontend {
   SDL_Texture* TextTexture_ = nullptr;
   SDL_Texture* GraphicsTexture_ = nullptr;
   SDL_AudioDeviceID Audio_ = 0;
+  void* Alsa_ = nullptr;
   bool AudioFailed_ = false;
   uint64_t SilentSinceMs_ = 0;
   Speaker Speaker_;
