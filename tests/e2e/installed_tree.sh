@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# `cmake --install` into a fresh prefix with a blank in its name: every file
+# where it belongs, a valid desktop entry that starts the window on the
+# installed samples, the icon drawn at its sizes, and no file that names the
+# build or source tree. Then the installed programs run with both trees out
+# of reach (covered by empty folders in a mount namespace of their own):
+# --version, --help naming the installed guides, rlekit on the samples, the
+# manual page, and the program in tmux browsing the samples.
+set -u
+build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
+for tool in tmux desktop-file-validate man groff; do
+  command -v $tool >/dev/null || { echo "skip: $tool is not installed"; exit 77; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+prefix="$work/inst dir"
+cmake --install "$build" --prefix "$prefix" --strip >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log"; fail "cmake --install"; }
+for f in bin/parallaxor bin/rlekit share/man/man1/parallaxor.1.gz share/man/man1/rlekit.1.gz \
+    share/parallaxor/samples/SPHERE.RLE share/parallaxor/samples/SQUARES.RLE \
+    share/doc/parallaxor/copyright share/doc/parallaxor/changelog.gz share/doc/parallaxor/rlekit.md \
+    share/doc/parallaxor/README.md share/applications/parallaxor.desktop; do
+  [ -f "$prefix/$f" ] || fail "$f was not installed"
+done
+[ -x "$prefix/bin/parallaxor" ] && [ -x "$prefix/bin/rlekit" ] || fail "the programs are not executable"
+[ "$(ls "$prefix/share/parallaxor/samples" | wc -l)" = 7 ] || fail "not the 7 samples"
+
+entry=$prefix/share/applications/parallaxor.desktop
+desktop-file-validate "$entry" || fail "the desktop entry does not validate"
+grep -qxF "Exec=\"$prefix/bin/parallaxor\" --window \"$prefix/share/parallaxor/samples\"" "$entry" ||
+  fail "Exec: $(grep Exec "$entry")"
+grep -qx 'Categories=Graphics;Viewer;' "$entry" && grep -qx 'Icon=parallaxor' "$entry" || fail "entry: $(cat "$entry")"
+for size in 32 48 64 128 256; do
+  icon=$prefix/share/icons/hicolor/${size}x$size/apps/parallaxor.png
+  [ -f "$icon" ] || fail "no $size x $size icon"
+  # A PNG signature, then IHDR with the width and height as 32-bit numbers.
+  [ "$(od -An -tx1 -N4 "$icon" | tr -d ' ')" = 89504e47 ] || fail "the $size icon is no PNG"
+  dims=$(od -An -tu1 -j16 -N8 "$icon" | awk '{print $3 * 256 + $4 "x" $7 * 256 + $8}')
+  [ "$dims" = "${size}x$size" ] || fail "the $size icon is $dims"
+done
+for page in parallaxor rlekit; do
+  out=$(zcat "$prefix/share/man/man1/$page.1.gz" | groff -ww -man -z 2>&1) || fail "groff on $page.1"
+  [ -z "$out" ] || fail "$page.1: $out"
+done
+grep -rlF -e "$build" -e "$src" "$prefix" && fail "installed files name the build or source tree"
+
+# The run with the trees hidden, as its own script outside them.
+cat >"$work/installed_run.sh" <<'RUN'
+set -u
+prefix=$1 work=$2
+fail() { echo "FAIL (installed): $*"; tmux -S "$work/sock" capture-pane -p -t e2e 2>/dev/null; exit 1; }
+[ "$("$prefix/bin/parallaxor" --version </dev/null)" = "parallaxor 1.0" ] || fail "--version"
+"$prefix/bin/parallaxor" --help </dev/null | grep -qxF "Guides: $prefix/share/doc/parallaxor" || fail "--help names no guides"
+"$prefix/bin/rlekit" check "$prefix"/share/parallaxor/samples/*.RLE >"$work/check" || fail "rlekit check: $(cat "$work/check")"
+[ "$(grep -c ': valid$' "$work/check")" = 7 ] || fail "rlekit check: $(cat "$work/check")"
+[ "$(MANPATH="$prefix/share/man" man -w parallaxor)" = "$prefix/share/man/man1/parallaxor.1.gz" ] || fail "man -w"
+T() { tmux -S "$work/sock" -f /dev/null "$@"; }
+wait_for() {
+  local end=$((SECONDS + 5))
+  while ((SECONDS < end)); do T capture-pane -p -t e2e | grep -qF -- "$1" && return 0; sleep 0.05; done
+  fail "\"$1\" did not appear"
+}
+T new-session -d -x 80 -y 25 -s e2e "cd / && TERM=xterm-256color PARALLAXOR_GRAPHICS=none \
+  '$prefix/bin/parallaxor' --terminal '$prefix/share/parallaxor/samples'; echo \$? >'$work/rc'; sleep 60"
+wait_for " Select drive A, B, OR C "
+T send-keys -t e2e c
+wait_for "Exit to Dos"
+T send-keys -t e2e F2
+for name in SPHERE PYRAMID TORUS RAMP LETTERS WAVES SQUARES; do wait_for "$name.RLE"; done
+T send-keys -t e2e Escape
+wait_for "Press any key"
+T send-keys -t e2e Space
+wait_for "Exit to Dos"
+T send-keys -t e2e F8
+wait_for "Exit selected"
+T send-keys -t e2e y
+for _ in $(seq 50); do [ -s "$work/rc" ] && break; sleep 0.1; done
+T kill-server
+[ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "exit code $(cat "$work/rc" 2>/dev/null)"
+RUN
+export LC_ALL=C.UTF-8
+if unshare -m true 2>/dev/null; then
+  unshare -m bash -c 'mount -t tmpfs none "$1" && mount -t tmpfs none "$2" && [ -z "$(ls -A "$1")" ] &&
+    shift 2 && exec bash "$@"' _ "$build" "$src" "$work/installed_run.sh" "$prefix" "$work" || exit 1
+else
+  echo "note: no mount namespace here; the installed programs ran with the trees in place"
+  bash "$work/installed_run.sh" "$prefix" "$work" || exit 1
+fi
+echo "installed tree: ok"
