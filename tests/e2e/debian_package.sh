@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it: `cpack -G DEB` makes
+# parallaxor_<version>_<arch>.deb with its library dependencies and without
+# maintainer scripts; lintian finds no error; `dpkg -i` installs it, the
+# installed programs, manual pages and desktop entry work, and `dpkg -r`
+# takes it all away again. It installs into the system, so it runs only as
+# root, and only where no parallaxor is installed (which it would replace);
+# otherwise it is skipped. The machine is left as it was.
+set -u
+build=$(cd "$1" && pwd)
+if [ "$(id -u)" != 0 ]; then
+  echo "skip: the package test installs into the system with dpkg and must run as root"
+  exit 77
+fi
+for tool in dpkg dpkg-deb cpack lintian desktop-file-validate man flock; do
+  command -v $tool >/dev/null || { echo "skip: $tool is not installed"; exit 77; }
+done
+work=$(mktemp -d)
+installed=
+cleanup() {
+  [ -n "$installed" ] && dpkg --purge parallaxor >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# dpkg waits for no one: retry while another dpkg or apt holds its lock.
+dpkg_locked() {
+  local out end=$((SECONDS + 300))
+  while :; do
+    out=$(dpkg "$@" 2>&1) && { printf '%s\n' "$out"; return 0; }
+    if ! grep -qi 'lock' <<<"$out" || ((SECONDS > end)); then printf '%s\n' "$out"; return 1; fi
+    sleep 2
+  done
+}
+
+# One package test at a time on this machine (other builds may run theirs).
+exec 9>/var/lock/parallaxor-package-test.lock
+flock -w 600 9 || fail "another package test held the lock for 10 minutes"
+
+if dpkg-query -W -f='${db:Status-Status}' parallaxor 2>/dev/null | grep -qv '^not-installed$'; then
+  echo "skip: a parallaxor package is already installed; this test does not replace it"
+  exit 77
+fi
+
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out") >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack"; }
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+deb=$work/out/parallaxor_${version}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || fail "no $(basename "$deb"); made: $(ls "$work/out")"
+
+# Its control part: dependencies worked out, no maintainer scripts.
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libc6 libsdl2 libsixel libpng; do
+  grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
+done
+control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^$' | sort | tr '\n' ' ')
+[ "$control" = "control md5sums " ] || fail "control files: $control"
+dpkg-deb -c "$deb" | grep -q ' \./usr/share/doc/parallaxor/copyright$' || fail "no copyright file"
+
+# Files that are there already (outside any package) would be overwritten.
+while read -r path; do
+  [ -e "/$path" ] && [ ! -d "/$path" ] && { echo "skip: /$path exists and would be replaced"; exit 77; }
+done < <(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||')
+
+lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian found errors"; }
+
+installed=yes
+dpkg_locked -i "$deb" >"$work/dpkg.log" || { cat "$work/dpkg.log"; fail "dpkg -i"; }
+[ "$(/usr/bin/parallaxor --version </dev/null)" = "parallaxor $version" ] || fail "parallaxor --version"
+/usr/bin/rlekit check /usr/share/parallaxor/samples/*.RLE >"$work/check" || fail "rlekit check: $(cat "$work/check")"
+[ "$(grep -c ': valid$' "$work/check")" = 7 ] || fail "rlekit check: $(cat "$work/check")"
+pages=$(man -w parallaxor rlekit) || fail "man -w"
+[ "$pages" = "$(printf '/usr/share/man/man1/parallaxor.1.gz\n/usr/share/man/man1/rlekit.1.gz')" ] || fail "man -w: $pages"
+desktop-file-validate /usr/share/applications/parallaxor.desktop || fail "desktop-file-validate"
+grep -qx 'Exec=/usr/bin/parallaxor --window /usr/share/parallaxor/samples' /usr/share/applications/parallaxor.desktop ||
+  fail "Exec: $(grep Exec /usr/share/applications/parallaxor.desktop)"
+
+dpkg_locked -r parallaxor >"$work/dpkg.log" || { cat "$work/dpkg.log"; fail "dpkg -r"; }
+for path in /usr/bin/parallaxor /usr/bin/rlekit /usr/share/parallaxor /usr/share/doc/parallaxor \
+    /usr/share/applications/parallaxor.desktop /usr/share/man/man1/parallaxor.1.gz; do
+  [ -e "$path" ] && fail "$path is still there after dpkg -r"
+done
+dpkg_locked --purge parallaxor >/dev/null || fail "dpkg --purge"
+installed=
+echo "Debian package: ok ($(basename "$deb"))"
