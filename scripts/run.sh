@@ -3,6 +3,5 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup-debian.sh"
-"$root/scripts/build.sh"
-cd "$root/samples"
-exec "$root/build/src/parallaxor"
+"$root/scripts/build.sh" --program
+exec "$root/build/src/parallaxor" "$root/samples"

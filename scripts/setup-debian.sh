@@ -1,32 +1,49 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing need.
+# Installs the Debian 12 packages the project needs, in two steps:
+#   scripts/setup-debian.sh           building and running the programs
+#   scripts/setup-debian.sh --tests   that, and the tests, benchmarks,
+#                                     hardening checks and the package test
 # Run as root (or through sudo). Safe to run again.
 set -euo pipefail
 
-packages=(
-  # build
+build_packages=(
+  # compilers and the build
   build-essential cmake pkg-config git
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
-  # pictures in the terminal (sixel encoding) and its independent decoder
-  libsixel-dev libsixel-bin
-  # PNG reading and writing for rlekit and the test pictures
-  libpng-dev
-  # JPEG depth maps and textures, PDF pages, and poppler to read pages back
-  libjpeg62-turbo-dev libturbojpeg0-dev libcairo2-dev poppler-utils
+  # pictures in the terminal (sixel encoding); PNG for rlekit and the kitty
+  # pictures; the compressed console fonts
+  libsixel-dev libpng-dev zlib1g-dev
+  # JPEG depth maps and textures in rlekit (libjpeg-turbo), its PDF pages (cairo)
+  libjpeg62-turbo-dev libturbojpeg0-dev libcairo2-dev
   # the window front-end
   libsdl2-dev
   # console fonts converted into the 8 x 8 and 8 x 16 screen fonts at build time
-  console-setup-linux zlib1g-dev
+  console-setup-linux
+)
+test_packages=(
+  # unit and program tests, benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # libsixel's decoder checks the sixel output
+  libsixel-bin
   # end-to-end tests: a terminal multiplexer, an X server, a sixel-capable
   # xterm, a key sender, screenshots, and Ghostscript for the PostScript
   tmux xvfb xterm xdotool x11-apps imagemagick ghostscript python3
+  # reading rlekit's PDF pages back (pdfinfo, pdfimages, pdftotext)
+  poppler-utils
   # a terminal with kitty's graphics protocol, for the kitty picture test,
   # and the software OpenGL it needs under Xvfb
   kitty libgl1 libgl1-mesa-dri
   # fuzzing and sanitizers
   clang libclang-rt-14-dev valgrind ninja-build
+  # the manual pages, the desktop entry and the Debian package: checking
+  # them, and the file type tool CPack needs to find the libraries
+  groff man-db desktop-file-utils lintian file
 )
+
+case "${1:-}" in
+  "") packages=("${build_packages[@]}") ;;
+  --tests) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+esac
 
 if [ "$(id -u)" -ne 0 ]; then
   exec sudo "$0" "$@"
