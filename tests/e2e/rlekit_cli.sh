@@ -66,9 +66,9 @@ done
 # Installing puts the tool and its manual page in place.
 if cmake --install "$build" --prefix "$work/prefix" >/dev/null 2>&1 || [ -x "$work/prefix/bin/rlekit" ]; then
   [ -x "$work/prefix/bin/rlekit" ] || bad "rlekit not installed"
-  [ -f "$work/prefix/share/man/man1/rlekit.1" ] || bad "manual page not installed"
+  [ -f "$work/prefix/share/man/man1/rlekit.1.gz" ] || bad "manual page not installed"
   if command -v man >/dev/null; then
-    man -l "$work/prefix/share/man/man1/rlekit.1" 2>/dev/null | grep -q 'rlekit' || bad "manual page does not render"
+    man -l "$work/prefix/share/man/man1/rlekit.1.gz" 2>/dev/null | grep -q 'rlekit' || bad "manual page does not render"
   fi
 fi
 
