@@ -22,7 +22,8 @@ cmake --install "$build" --prefix "$prefix" --strip >"$work/install.log" 2>&1 ||
 for f in bin/parallaxor bin/rlekit share/man/man1/parallaxor.1.gz share/man/man1/rlekit.1.gz \
     share/parallaxor/samples/SPHERE.RLE share/parallaxor/samples/SQUARES.RLE \
     share/doc/parallaxor/copyright share/doc/parallaxor/changelog.gz share/doc/parallaxor/rlekit.md \
-    share/doc/parallaxor/README.md share/applications/parallaxor.desktop; do
+    share/doc/parallaxor/README.md share/doc/parallaxor/stereograms/sphere.png \
+    share/applications/parallaxor.desktop; do
   [ -f "$prefix/$f" ] || fail "$f was not installed"
 done
 [ -x "$prefix/bin/parallaxor" ] && [ -x "$prefix/bin/rlekit" ] || fail "the programs are not executable"
