@@ -47,7 +47,9 @@ for dir in "${!allowed[@]}"; do
   done < <(find "$dir" \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
 done
 # The programs' main files sit above everything but rlekit and stereo.
-check src/main.cpp "platform tui program shell imaging app"
+for file in src/main.cpp src/command_line.h src/command_line.cpp; do
+  check "$file" "platform tui program shell imaging app"
+done
 
 if [ "$status" -eq 0 ]; then echo "includes run down the graph"; fi
 exit "$status"
