@@ -100,6 +100,13 @@ void ShowProgress(Program& p) {
 
 }  // namespace
 
+std::string PostScriptHostName(std::string_view pictureHostName, std::string_view baseName) {
+  if (baseName.empty()) return "ps";
+  const std::size_t dot = pictureHostName.rfind('.');
+  if (dot == std::string_view::npos) return std::string(pictureHostName) + ".ps";
+  return std::string(pictureHostName.substr(0, dot + 1)) + "ps";
+}
+
 std::string EscapePostScriptText(std::string_view title) {
   std::string s;
   s.reserve(title.size() * 2);
@@ -114,9 +121,12 @@ void WritePostScriptHeader(Program& p, std::string_view dir, std::string_view ba
                            std::string_view title) {
   PrintState& ps = p.Print;
   ps.RowsWritten = 0;
-  // Joined whole, like the picture's own path: the directory may be close
-  // to the 255 characters of a text.
-  ps.Out = p.M.Disk.CreateText(std::string(dir) + std::string(baseName) + "ps", PrintBufferBytes);
+  // The page is named after the picture's host file, not its DOS name: an
+  // alias such as MYPICT~1 with another extension may stand for an
+  // unrelated file, which must not be replaced.
+  const std::string picture = p.M.Disk.HostName(p.Reader.BoundPath);
+  if (picture.empty()) return;
+  ps.Out = p.M.Disk.CreateHostText(Text(dir), PostScriptHostName(picture, baseName), PrintBufferBytes);
   if (!ps.Out) return;
   DosTextWriter& out = *ps.Out;
   for (std::string_view line : PrologBeforeTitle) WriteLine(out, line);

@@ -4,6 +4,7 @@
 // through a 25000-byte buffer.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "program/program.h"
@@ -14,7 +15,9 @@ inline constexpr int PrintDataRows = 1024;
 inline constexpr std::size_t PrintBufferBytes = 25000;
 
 // Creates Dir + BaseName + "ps" and writes everything before the first data
-// row. When the file cannot be created, p.Print.Out stays empty.
+// row. On the host the file gets the name PostScriptHostName gives for the
+// picture's own host name. When the file cannot be created, p.Print.Out
+// stays empty.
 void WritePostScriptHeader(Program& p, std::string_view dir, std::string_view baseName,
                            std::string_view title);
 
@@ -29,6 +32,12 @@ bool WritePostScriptTrailer(Program& p);
 
 // Drops a file being written: nothing of it is left.
 void AbandonPostScript(Program& p);
+
+// The host name of the page for a picture's host name: its extension
+// replaced by "ps" (MyPicture.rle gives MyPicture.ps, FACE.RLE gives
+// FACE.ps). baseName is the DOS name's part up to its first dot; a DOS name
+// without a dot has an empty one and gives just "ps".
+std::string PostScriptHostName(std::string_view pictureHostName, std::string_view baseName);
 
 // The title as one PostScript string body: "\", "(" and ")" get a "\".
 std::string EscapePostScriptText(std::string_view title);

@@ -138,6 +138,11 @@ struct Dos::Impl {
     bool IsNew = false;
   };
 
+  // Creates the text file dir/name (a host directory of the drive); see
+  // Dos::CreateHostText for what may be replaced.
+  std::unique_ptr<DosTextWriter> CreateIn(uint8_t drive, const std::string& dir, const std::string& name,
+                                          std::size_t bufferBytes);
+
   bool Resolve(const Text& path, bool allowNew, Where& w) {
     if (path.find('\0') != Text::npos) return false;
     std::string_view rest = path;
@@ -248,6 +253,12 @@ std::string Dos::HostPath(const Text& path) {
   Impl::Where w;
   if (!I_->Resolve(path, true, w)) return {};
   return I_->HostDirOf(w.Drive, w.Comps);
+}
+
+std::string Dos::HostName(const Text& path) {
+  Impl::Where w;
+  if (!I_->Resolve(path, false, w) || w.Comps.empty()) return {};
+  return w.Comps.back().Host;
 }
 
 int Dos::ChangeDir(const Text& path) {
@@ -440,19 +451,56 @@ std::unique_ptr<DosFileReader> Dos::OpenRead(const Text& path) {
 std::unique_ptr<DosTextWriter> Dos::CreateText(const Text& path, std::size_t bufferBytes) {
   Impl::Where w;
   if (!I_->Resolve(path, true, w) || w.Comps.empty() || w.LastIsDir) return nullptr;
-  const std::string& name = w.Comps.back().Host;
-  if (name.empty() || name == "." || name == "..") return nullptr;
-  std::string target = I_->HostDirOf(w.Drive, w.Comps);
-  if (!w.IsNew && !I_->Fs->Stat(target, true).Writable) return nullptr;  // read-only
+  const std::string name = w.Comps.back().Host;
   w.Comps.pop_back();
-  std::string dir = I_->HostDirOf(w.Drive, w.Comps);
+  return I_->CreateIn(w.Drive, I_->HostDirOf(w.Drive, w.Comps), name, bufferBytes);
+}
+
+std::unique_ptr<DosTextWriter> Dos::CreateHostText(const Text& dir, const std::string& hostName,
+                                                   std::size_t bufferBytes) {
+  Impl::Where w;
+  if (!I_->Resolve(dir, false, w) || !w.LastIsDir) return nullptr;
+  return I_->CreateIn(w.Drive, I_->HostDirOf(w.Drive, w.Comps), hostName, bufferBytes);
+}
+
+std::unique_ptr<DosTextWriter> Dos::Impl::CreateIn(uint8_t drive, const std::string& dir, const std::string& name,
+                                                   std::size_t bufferBytes) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      name.find('\0') != std::string::npos)
+    return nullptr;
+  std::string target = JoinHost(dir, name);
+  switch (Fs->Stat(target, false).Kind) {
+    case HostKind::Missing:
+      break;
+    case HostKind::File:
+      if (!Fs->Stat(target, true).Writable) return nullptr;  // read-only
+      break;
+    case HostKind::Symlink: {
+      // The file the link leads to is replaced and the link kept, as long
+      // as it is a writable file on this drive.
+      std::string real = Fs->RealPath(target);
+      if (real.empty() || !IsWithin(Root[drive - 1], real)) return nullptr;
+      HostStat st = Fs->Stat(real, true);
+      if (st.Kind != HostKind::File || !st.Writable) return nullptr;
+      target = real;
+      break;
+    }
+    default:
+      // A directory, or a device, FIFO or socket: replacing one with a
+      // file would destroy it, and writing into one is not making a file.
+      return nullptr;
+  }
+  const std::size_t slash = target.rfind('/');
+  const std::string targetDir = slash == 0 ? "/" : target.substr(0, slash);
+  const std::string targetName = target.substr(slash + 1);
   // The text goes into a hidden file beside the target, which takes the
   // target's place only when it is complete.
   for (int n = 0; n < 100; ++n) {
-    std::string temp = JoinHost(dir, "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp");
-    if (auto f = I_->Fs->CreateNew(temp))
-      return std::make_unique<HostWriter>(*I_->Fs, std::move(f), temp, target, bufferBytes == 0 ? 1 : bufferBytes);
-    if (I_->Fs->Stat(temp, false).Kind == HostKind::Missing) break;  // not a name clash: the directory refuses
+    std::string temp = JoinHost(targetDir, "." + targetName + "." + std::to_string(::getpid()) + "-" +
+                                               std::to_string(n) + ".tmp");
+    if (auto f = Fs->CreateNew(temp))
+      return std::make_unique<HostWriter>(*Fs, std::move(f), temp, target, bufferBytes == 0 ? 1 : bufferBytes);
+    if (Fs->Stat(temp, false).Kind == HostKind::Missing) break;  // not a name clash: the directory refuses
   }
   return nullptr;
 }

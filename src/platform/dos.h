@@ -121,11 +121,22 @@ class Dos {
   // Creates (or replaces) a text file with a write buffer of that size;
   // nullptr when it cannot be created. A name that stands for an existing
   // entry replaces that host file; any other is created on the host exactly
-  // as written.
+  // as written. What may be replaced is as for CreateHostText.
   std::unique_ptr<DosTextWriter> CreateText(const Text& path, std::size_t bufferBytes);
+  // Creates (or replaces) a text file in a directory given by its DOS path,
+  // under an exact host name, so that no alias can stand for another file.
+  // An existing entry is replaced only when it has exactly that name and is
+  // a writable file, or a link to one on the same drive (the file is
+  // replaced, the link kept). A directory, device, FIFO, socket, read-only
+  // file, dangling link or link off the drive is refused: nullptr.
+  std::unique_ptr<DosTextWriter> CreateHostText(const Text& dir, const std::string& hostName,
+                                                std::size_t bufferBytes);
 
   // The host path a DOS path stands for, or empty when it leaves its drive.
   std::string HostPath(const Text& path);
+  // The host name of the existing entry a DOS path names (LONGNA~1.RLE may
+  // give "LongNameOne.rle"); empty when it names none, or a drive's root.
+  std::string HostName(const Text& path);
 
   struct Impl;
 

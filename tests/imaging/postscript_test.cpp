@@ -2,6 +2,7 @@
 // structure, the dot rule, progress, titles, Ghostscript, and failures.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -115,6 +116,8 @@ TEST(PostScript, PageLayoutAndTheDotRule) {
 TEST(PostScript, ProgressAfterTheFirstTheMiddleAndTheLastDataRow) {
   ImagingRig rig;
   rig.P.Synth.StripWidth = 256;
+  rig.Put("PROG.RLE", "");  // the page is named after its picture
+  rig.P.Reader.BoundPath = "C:\\PROG.RLE";
   WritePostScriptHeader(rig.P, "C:\\", "PROG.", "Progress");
   ASSERT_NE(rig.P.Print.Out, nullptr);
   const uint32_t seed = rig.P.Synth.RandomSeed;
@@ -234,6 +237,7 @@ TEST(PostScript, FailuresLeaveNoFileAndShowAPrompt) {
     ReadFailure Failure;
     std::string Message;
     std::set<std::string> Left = {"W08PYRAM.RLE"};
+    std::filesystem::file_type PageKind = std::filesystem::file_type::not_found;  // of W08PYRAM.ps, after
   };
   const Case cases[] = {
       {"DiskFull", [](ImagingRig& r) { r.Fs->DiskSpace = 100000; }, ReadFailure::Write,
@@ -247,7 +251,15 @@ TEST(PostScript, FailuresLeaveNoFileAndShowAPrompt) {
          r.Put("W08PYRAM.ps", "old");
          r.Fs->ReadOnly.insert(r.HostPath("W08PYRAM.ps"));
        },
-       ReadFailure::Create, " Cannot create PostScript file ", {"W08PYRAM.RLE", "W08PYRAM.ps"}},
+       ReadFailure::Create, " Cannot create PostScript file ", {"W08PYRAM.RLE", "W08PYRAM.ps"},
+       std::filesystem::file_type::regular},
+      // A name that is not a file is not replaced by one.
+      {"FifoTarget", [](ImagingRig& r) { ASSERT_EQ(mkfifo(r.HostPath("W08PYRAM.ps").c_str(), 0644), 0); },
+       ReadFailure::Create, " Cannot create PostScript file ", {"W08PYRAM.RLE", "W08PYRAM.ps"},
+       std::filesystem::file_type::fifo},
+      {"DirectoryTarget", [](ImagingRig& r) { std::filesystem::create_directory(r.HostPath("W08PYRAM.ps")); },
+       ReadFailure::Create, " Cannot create PostScript file ", {"W08PYRAM.RLE", "W08PYRAM.ps"},
+       std::filesystem::file_type::directory},
       {"FormatError",
        [](ImagingRig& r) {
          std::string bytes = ReadHostFile(FixturePath("W08PYRAM.RLE"));
@@ -272,7 +284,9 @@ TEST(PostScript, FailuresLeaveNoFileAndShowAPrompt) {
     EXPECT_EQ(rig.P.App.MessageText, c.Message);
     EXPECT_TRUE(rig.Fe.Empty()) << "the prompt waited for its key";
     EXPECT_EQ(rig.Listing(), c.Left);
-    if (c.Left.count("W08PYRAM.ps")) {
+    const auto kind = std::filesystem::symlink_status(rig.HostPath("W08PYRAM.ps")).type();
+    EXPECT_EQ(kind, c.PageKind);
+    if (kind == std::filesystem::file_type::regular) {
       EXPECT_EQ(rig.Get("W08PYRAM.ps"), "old");
     }
   }

@@ -1,0 +1,67 @@
+// F3 names its page after the picture's host file: the extension replaced,
+// beside the picture, and an existing file replaced only when it has exactly
+// that host name, never through an alias that stands for another file.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "app/main_program.h"
+#include "app/program_fixture.h"
+
+namespace px {
+namespace {
+
+using test::ProgramFixture;
+
+constexpr uint8_t ScanF3 = 61;
+
+bool IsCompletePage(const std::string& bytes) {
+  return bytes.rfind("%!PS-Adobe-1.0\r\n", 0) == 0 && bytes.size() > 333579 &&
+         bytes.compare(bytes.size() - 10, 10, "showpage\r\n") == 0;
+}
+
+TEST(PostScriptNames, ThePageTakesThePicturesHostNameAndReplacesOnlyThatName) {
+  struct Case {
+    const char* Picture;
+    std::map<std::string, std::string> Others;  // host files already there, kept as they are
+    const char* Page;                           // the host name written
+    bool Replaces = false;                      // Page was there before
+  };
+  const Case cases[] = {
+      // MYPICT~1.ps would also be the alias of MyPictureOld.ps.
+      {"MyPicture.rle", {{"MyPictureOld.ps", "old page"}}, "MyPicture.ps"},
+      {"FACE.RLE", {}, "FACE.ps"},
+      {"face.rle", {{"FACE.PS", "other case"}}, "face.ps"},
+      // Case twins: the lower-case picture's page is the lower-case one.
+      {"w08pyram.rle", {{"W08PYRAM.ps", "upper twin"}, {"w08pyram.ps", "lower twin"}}, "w08pyram.ps", true},
+      {"W08PYRAM.RLE", {{"W08PYRAM.ps", "upper twin"}, {"w08pyram.ps", "lower twin"}}, "W08PYRAM.ps", true},
+      {"a.b.rle", {{"a.ps", "first dot"}}, "a.b.ps"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Picture);
+    ProgramFixture f;
+    f.CopyFixture("W01SPHER.RLE", c.Picture);
+    for (const auto& [name, body] : c.Others) f.WriteFile(name, body);
+    f.Fe.Key('c').Extended(ScanF3).Key(13);  // drive, F3, the picker's choice; it waits at the done prompt
+    EXPECT_TRUE(f.RunUntilExhausted([&] { RunProgram(f.P()); }));
+    EXPECT_EQ(f.Chars(32, 19, 16), " PostScipt Done ");
+    EXPECT_TRUE(IsCompletePage(f.ReadFile(c.Page)));
+    for (const auto& [name, body] : c.Others)
+      if (name != c.Page) EXPECT_EQ(f.ReadFile(name), body) << name;
+
+    // Every file is there once, and the new page is listed under a DOS
+    // name that leads back to it.
+    std::size_t hosts = 0;
+    for (const auto& e : std::filesystem::directory_iterator(f.DriveDir())) ++hosts, (void)e;
+    EXPECT_EQ(hosts, 1 + c.Others.size() + (c.Replaces ? 0 : 1));
+    int pageListed = 0;
+    DosSearch s;
+    for (int r = f.Disk().FindFirst("C:\\*.*", 0, s); r == DosOk; r = f.Disk().FindNext(s))
+      if (f.Disk().HostName("C:\\" + s.Name) == c.Page) ++pageListed;
+    EXPECT_EQ(pageListed, 1);
+  }
+}
+
+}  // namespace
+}  // namespace px
