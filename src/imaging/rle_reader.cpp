@@ -109,6 +109,10 @@ void HandOver(Program& p) {
     case Command::WritePostScript:
       EmitPrintRow(p);
       EmitPrintRow(p);
+      // Printing reads no keys (they stay queued), but the front-end shows
+      // the progress and acts on Ctrl+C here: the program ends and the page
+      // is dropped, as on SIGTERM, rather than after the last row.
+      p.M.Service();
       break;
     default:
       break;

@@ -24,6 +24,8 @@ void Machine::MouseRead(uint16_t& buttons, int16_t& x, int16_t& y) {
 
 void Machine::Idle() { Fe.WaitForInput(*this); }
 
+void Machine::Service() { Fe.Poll(*this); }
+
 void Machine::Delay(int ms) {
   if (ms > 0) Fe.Pause(*this, ms);
 }

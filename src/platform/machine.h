@@ -44,6 +44,10 @@ class Machine {
   void MouseRead(uint16_t& buttons, int16_t& x, int16_t& y);
   // Blocks until some input arrives; for polling loops that found nothing.
   void Idle();
+  // For long work that reads no input: lets the front-end take in input and
+  // show what changed, so progress is seen and a request to end the program
+  // (Ctrl+C) is acted on at once rather than after the work.
+  void Service();
   // Pause in milliseconds.
   void Delay(int ms);
   // Time of day with hundredths of a second.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Signals while a PostScript file is being written (command 3 on a picture
-# big enough to take a few seconds): the terminal is given back, and the
-# drive holds either no PostScript file at all or a complete one, never a
-# partial file or a temporary one.
+# big enough to take a few seconds), and Ctrl+C typed meanwhile: the program
+# ends at once with the terminal given back, the page it was writing is
+# dropped and the page that was there before is kept; no partial or
+# temporary file is left.
 set -u
 build=$1 src=$2
 . "$src/tests/e2e/signals_lib.bash"
@@ -12,8 +13,9 @@ mkdir -p "$drive"
 make_slow_picture "$drive/SLOW.RLE"
 sum_before=$(md5sum <"$drive/SLOW.RLE")
 
-for sig in TERM HUP SEGV INT; do
-  rm -f "$drive/SLOW.ps"
+old_page=$(printf 'the page of last week\r\n' | md5sum)
+for sig in TERM HUP SEGV INT CTRL-C; do
+  printf 'the page of last week\r\n' >"$drive/SLOW.ps"
   start_program "$drive"
   wait_text "Select drive" 10 || fail "SIG$sig: no drive prompt"
   keys c
@@ -35,20 +37,13 @@ for sig in TERM HUP SEGV INT; do
   }
   for _ in $(seq 400); do writing && break; sleep 0.05; done
   writing || fail "SIG$sig: the PostScript output did not start"
-  [ -e "$drive/SLOW.ps" ] && fail "SIG$sig: the output ended before the signal could be sent"
-  kill -s "$sig" "$pid"
-  # SIGINT is noted and acted on at the next wait for input: after the
-  # output, at its "done" prompt.
-  check_given_back "SIG$sig during PostScript output" 30
-  expect_status "SIG$sig during PostScript output" "$(status_for $sig)"
-  left=$(cd "$drive" && ls -A | grep -v '^SLOW\.RLE$')
-  case "$left" in
-    "") ;;
-    SLOW.ps)
-      tail -c 10 "$drive/SLOW.ps" | grep -q '^showpage' ||
-        fail "SIG$sig during PostScript output: a partial SLOW.ps was left" ;;
-    *) fail "SIG$sig during PostScript output: files left behind: $left" ;;
-  esac
+  wait_text "Creating File" 10 || fail "SIG$sig: no progress shown while writing"
+  if [ "$sig" = CTRL-C ]; then keys C-c; else kill -s "$sig" "$pid"; fi
+  check_given_back "SIG$sig during PostScript output" 10
+  expect_status "SIG$sig during PostScript output" "$(status_for ${sig/CTRL-C/INT})"
+  left=$(cd "$drive" && ls -A | sort | tr '\n' ' ')
+  [ "$left" = "SLOW.RLE SLOW.ps " ] || fail "SIG$sig during PostScript output: files left: $left"
+  [ "$(md5sum <"$drive/SLOW.ps")" = "$old_page" ] || fail "SIG$sig during PostScript output: the old page was replaced"
   [ "$(md5sum <"$drive/SLOW.RLE")" = "$sum_before" ] || fail "SIG$sig: the picture changed"
 done
-echo "ok: a PostScript output stopped by a signal leaves no partial file and the terminal restored"
+echo "ok: a PostScript output stopped by a signal or Ctrl+C ends at once, keeps the old page and restores the terminal"
