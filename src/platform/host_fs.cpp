@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -178,6 +179,16 @@ class RealHostFs : public HostFs {
 
 }  // namespace
 
-std::shared_ptr<HostFs> HostFs::Real() { return std::make_shared<RealHostFs>(); }
+std::shared_ptr<HostFs> HostFs::Real() {
+  // A write past the file-size limit (ulimit -f) must fail like a write to a
+  // full disk, which the writer reports and cleans up after, instead of
+  // ending the process with SIGXFSZ halfway through a file.
+  static const bool sizeLimitIsAnError = [] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    return true;
+  }();
+  (void)sizeLimitIsAnError;
+  return std::make_shared<RealHostFs>();
+}
 
 }  // namespace px

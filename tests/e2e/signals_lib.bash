@@ -31,7 +31,8 @@ dump_pane() {
 }
 
 # start_program DRIVE_DIR: a fresh tmux server with the program running on
-# drive C: = DRIVE_DIR; sets res (the runner's result folder) and pid.
+# drive C: = DRIVE_DIR; sets res (the runner's result folder) and pid. A
+# shell command in $before_start (such as "ulimit -f 100") runs first.
 start_program() {
   local drive=$1
   tmux -L "$sock" kill-server 2>/dev/null
@@ -41,7 +42,7 @@ start_program() {
   res=$work/run$run
   mkdir -p "$res"
   tmux -L "$sock" -f /dev/null new-session -d -s px -x 100 -y 30 \
-    "cd '$drive' && exec env PARALLAXOR_FRONTEND=terminal PARALLAXOR_GRAPHICS=none PARALLAXOR_DRIVE_C='$drive' \
+    "cd '$drive' && ${before_start:-:} && exec env PARALLAXOR_FRONTEND=terminal PARALLAXOR_GRAPHICS=none PARALLAXOR_DRIVE_C='$drive' \
        python3 '$src/tests/e2e/signals_runner.py' '$res' '$bin'"
   wait_file pid 10 || fail "the program did not start"
   pid=$(cat "$res/pid")

@@ -42,8 +42,10 @@ def main():
     if pid == 0:
         os.setpgid(0, 0)
         os.tcsetpgrp(0, os.getpgrp())
-        signal.signal(signal.SIGTTOU, signal.SIG_DFL)
-        signal.signal(signal.SIGINT, signal.SIG_DFL)
+        # The program starts with every signal at its default, as from a
+        # shell: Python itself ignores SIGPIPE and SIGXFSZ.
+        for sig in (signal.SIGTTOU, signal.SIGINT, signal.SIGPIPE, signal.SIGXFSZ):
+            signal.signal(sig, signal.SIG_DFL)
         os.execvp(cmd[0], cmd)
     try:
         os.setpgid(pid, pid)

@@ -24,8 +24,14 @@ constexpr std::string_view kEnter =
 constexpr std::string_view kLeave =
     "\x18\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS,
-                                 SIGFPE,  SIGABRT, SIGILL, SIGTRAP};
+// Every signal whose default action ends the process, but SIGINT (noted,
+// see below), SIGKILL (cannot be caught) and SIGXFSZ (ignored by the file
+// layer, so that a write past the file-size limit fails as a write): the
+// terminal is given back before the process ends by it. The real-time
+// signals are added when the session opens.
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP,  SIGQUIT,   SIGSEGV, SIGBUS,  SIGFPE,    SIGABRT,
+                                 SIGILL,  SIGTRAP, SIGPIPE,   SIGUSR1, SIGUSR2, SIGALRM,   SIGSYS,
+                                 SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
 constexpr int kNoteSignals[] = {SIGINT, SIGWINCH, SIGCONT, SIGTSTP};
 
@@ -46,7 +52,7 @@ struct Shared {
   termios Raw{};
   char Leave[512] = {};
   std::size_t LeaveLen = 0;
-  struct sigaction Old[65] = {};
+  struct sigaction Old[NSIG] = {};
   stack_t OldStack{};
   bool StackSet = false;
 };
@@ -240,6 +246,7 @@ std::unique_ptr<TerminalSession> TerminalSession::Open(std::string& error) {
   ss.ss_size = sizeof g_altStack;
   g.StackSet = ::sigaltstack(&ss, &g.OldStack) == 0;
   for (int sig : kFatalSignals) SaveAndInstall(sig, OnFatal, IsCrash(sig) ? SA_ONSTACK : 0);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) SaveAndInstall(sig, OnFatal, 0);
   for (int sig : kNoteSignals) SaveAndInstall(sig, OnNote, SA_RESTART);
   if (!g_atexitRegistered) {
     std::atexit(AtExit);
@@ -254,6 +261,7 @@ TerminalSession::~TerminalSession() {
   GiveBack();
   g.Active = 0;
   for (int sig : kFatalSignals) ::sigaction(sig, &g.Old[sig], nullptr);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) ::sigaction(sig, &g.Old[sig], nullptr);
   for (int sig : kNoteSignals) ::sigaction(sig, &g.Old[sig], nullptr);
   if (g.StackSet) ::sigaltstack(&g.OldStack, nullptr);
   ::close(g.PipeRead);
