@@ -73,6 +73,14 @@ void KeyInput::WaitMouseRelease() {
     int16_t x = 0, y = 0;
     MouseRead(buttons, x, y);
     if (buttons == 0) return;
+    // A terminal can lose the release (the pointer left its window with the
+    // button down). A key pressed meanwhile stands for it and is used up,
+    // and the button counts as up from here on, so input never freezes.
+    if (KeyWaiting()) {
+      if (M_.ReadKey() == 0) (void)M_.ReadKey();  // an extended key's scan code
+      M_.Pointer.SetButtons(0);
+      return;
+    }
     M_.Idle();
   }
 }

@@ -28,7 +28,8 @@ class KeyInput {
   bool KeyWaiting();
   void MouseReset();
   void MouseRead(uint16_t& buttons, int16_t& x, int16_t& y);
-  // Reads the mouse until no button is down.
+  // Reads the mouse until no button is down, or until a key is pressed,
+  // which is taken as the release.
   void WaitMouseRelease();
   // 800 Hz for 20 ms, 250 Hz for 5 ms, then silence.
   void Beep();
