@@ -39,7 +39,11 @@ void SelectDrive(Program& p) {
   app.MessageText = JoinText({" ", letterText, " :  selected "});
   p.Win.RecallScreen(TitleSlot);
   p.Win.PutTextCentred(7, PromptFore, PromptBack, app.MessageText);
-  app.WorkDir = p.M.Disk.CurrentDir(static_cast<uint8_t>(letter - 'A' + 1));
+  // The drive starts again where it started (C: in the folder the program
+  // was started in, A: and B: at their root), not where the picker last
+  // left it: a folder without pictures, left with Esc, would otherwise
+  // catch the user, since the picker only opens where there are pictures.
+  app.WorkDir = p.M.Disk.StartDir(static_cast<uint8_t>(letter - 'A' + 1));
   if (p.M.Disk.ChangeDir(app.WorkDir) == DosOk) {
     app.DriveReady = true;
     return;

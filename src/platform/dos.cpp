@@ -138,6 +138,25 @@ struct Dos::Impl {
     bool IsNew = false;
   };
 
+  // The host directories below C:'s root that it starts in.
+  std::vector<std::string> StartLevels;
+
+  // The directory reached through the host directories levels below a
+  // drive's root, each under its DOS name as listed now; false when one is
+  // missing or the path would be too long.
+  bool FindLevels(uint8_t drive, const std::vector<std::string>& levels, std::vector<Component>& comps) {
+    comps.clear();
+    std::vector<Listed> listing;
+    for (const std::string& host : levels) {
+      if (!ListDos(drive, HostDirOf(drive, comps), listing)) return false;
+      auto it = std::find_if(listing.begin(), listing.end(),
+                             [&](const Listed& l) { return l.Host == host && l.IsDir; });
+      if (it == listing.end()) return false;
+      comps.push_back(Component{it->Host, it->DosName});
+    }
+    return DosText(drive, comps).size() <= MaxDirText;
+  }
+
   // Creates the text file dir/name (a host directory of the drive); see
   // Dos::CreateHostText for what may be replaced.
   std::unique_ptr<DosTextWriter> CreateIn(uint8_t drive, const std::string& dir, const std::string& name,
@@ -222,27 +241,31 @@ Dos::Dos(DosConfig config, std::shared_ptr<HostFs> fs) : I_(std::make_unique<Imp
   const std::string& root = I_->Root[2];
   if (start.empty() || !IsWithin(root, start) || start == root) return;
   std::string below = start.substr(root == "/" ? 1 : root.size() + 1);
-  std::vector<Component> comps;
-  std::vector<Listed> listing;
-  std::size_t pos = 0;
-  while (pos <= below.size()) {
+  std::vector<std::string> levels;
+  for (std::size_t pos = 0;;) {
     std::size_t slash = below.find('/', pos);
-    std::string host = below.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
-    if (!I_->ListDos(3, I_->HostDirOf(3, comps), listing)) return;
-    auto it = std::find_if(listing.begin(), listing.end(),
-                           [&](const Listed& l) { return l.Host == host && l.IsDir; });
-    if (it == listing.end()) return;
-    comps.push_back(Component{it->Host, it->DosName});
+    levels.push_back(below.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos));
     if (slash == std::string::npos) break;
     pos = slash + 1;
   }
-  if (Impl::DosText(3, comps).size() > MaxDirText) return;
+  std::vector<Component> comps;
+  if (!I_->FindLevels(3, levels, comps)) return;
+  I_->StartLevels = std::move(levels);
   I_->Cur[2] = std::move(comps);
 }
 
 Dos::~Dos() = default;
 
 uint8_t Dos::CurrentDrive() const { return I_->Drive; }
+
+Text Dos::StartDir(uint8_t drive) {
+  if (drive < 1 || drive > 3) drive = I_->Drive;
+  std::vector<Component> comps;
+  if (drive == 3 && !I_->StartLevels.empty() && I_->FindLevels(3, I_->StartLevels, comps) &&
+      I_->Fs->CanEnter(I_->HostDirOf(3, comps)))
+    return Impl::DosText(3, comps);
+  return Impl::DosText(drive, {});
+}
 
 Text Dos::CurrentDir(uint8_t drive) {
   if (drive < 1 || drive > 3) drive = I_->Drive;

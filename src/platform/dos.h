@@ -95,6 +95,10 @@ class Dos {
   // Current directory of a drive (0 current, 1 A, 2 B, 3 C) as "C:\PICS",
   // the root as "C:\". A drive without a known directory gives its root.
   Text CurrentDir(uint8_t drive);
+  // The directory a drive starts in, in the same form: for C the folder
+  // the program was started in, as long as it can still be entered, else
+  // the root; for A and B the root.
+  Text StartDir(uint8_t drive);
   // Changes directory; a drive letter in the path makes that drive current.
   // 0 on success. Fails for a missing or unreadable directory, and for one
   // whose text would be longer than 254 characters (so that it still fits a

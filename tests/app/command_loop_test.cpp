@@ -300,19 +300,14 @@ namespace px {
 namespace {
 
 TEST(CommandLoop, APictureInADirectoryNearThePathLimitIsReadAndPrinted) {
-  ProgramRun r;
   // C:\ and 27 levels of 9 characters and one of 6: 252 characters with the
-  // closing backslash, so the path and the file name together pass 255.
-  std::string rel, dos = "C:\\";
-  for (int i = 0; i < 27; ++i) {
-    rel += "DEEPNAME/";
-    dos += "DEEPNAME\\";
-  }
+  // closing backslash, so the path and the file name together pass 255. The
+  // program starts there.
+  std::string rel;
+  for (int i = 0; i < 27; ++i) rel += "DEEPNAME/";
   rel += "SHORT";
-  dos += "SHORT";
-  std::filesystem::create_directories(r.F.DriveDir() / rel);
+  ProgramRun r({.StartIn = rel});
   r.F.CopyFixture("W08PYRAM.RLE", rel + "/PYRAMID.RLE");
-  ASSERT_EQ(r.F.P().M.Disk.ChangeDir(dos), DosOk);
   r.Drive().Fkey(3);
   r.F.Fe.Key(13);  // the picker's only entry
   r.Go();

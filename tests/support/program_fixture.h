@@ -47,6 +47,7 @@ struct ProgramOptions {
   bool Vga = true;      // the front-end can show the graphics screen
   bool DriveA = false;  // map A: onto a temporary directory of its own
   bool DriveB = false;  // the same for B:
+  std::string StartIn;  // a folder below C:'s root ('/' between levels), made first, that C: starts in
 };
 
 class ProgramFixture {
@@ -57,7 +58,8 @@ class ProgramFixture {
     if (options.DriveB) B_ = std::make_unique<TempDir>();
     DosConfig cfg;
     cfg.DriveC = C_.Path().string();
-    cfg.StartDir = C_.Path().string();
+    std::filesystem::create_directories(C_.Path() / options.StartIn);
+    cfg.StartDir = (C_.Path() / options.StartIn).string();
     if (A_) cfg.DriveA = A_->Path().string();
     if (B_) cfg.DriveB = B_->Path().string();
     Fs = std::make_shared<FaultyHostFs>();
