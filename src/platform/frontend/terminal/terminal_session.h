@@ -1,7 +1,8 @@
 // The controlling terminal while the program owns it: raw mode, the
 // alternate screen, a hidden cursor and mouse reporting, and the way back to
-// the state it was in, on every way out (normal end, Ctrl+C, SIGTERM, SIGHUP,
-// a crash signal, a stop with SIGTSTP). Signals reach the front-end through a
+// the state it was in, on every way out (normal end, Ctrl+C, a stop with
+// SIGTSTP, and every signal that ends the process: SIGTERM, SIGHUP, a crash
+// signal, SIGPIPE, SIGUSR1, the real-time signals, ...). Signals reach the front-end through a
 // self-pipe, so that it can sleep in poll() on the terminal and the pipe.
 #pragma once
 
