@@ -53,6 +53,10 @@ wait_for "►F3 "
 # 3. Too small, then large enough again.
 T resize-window -t e2e -x 70 -y 20
 wait_for "Please enlarge the terminal to 80 x 25 (now 70 x 20)."
+# In a tiny terminal the request is wrapped to fit.
+T resize-window -t e2e -x 20 -y 5
+wait_for "(now 20 x 5)."
+[ "$(line 1)$(line 2)" = "Please enlarge theterminal to 80 x 25" ] || fail "the request does not fit 20 x 5"
 T resize-window -t e2e -x 80 -y 25
 wait_for "Exit to Dos"
 screen | grep -qF "Please enlarge" && fail "the request to enlarge stayed"

@@ -18,6 +18,7 @@
 #include "platform/frontend/terminal/picture_output.h"
 #include "platform/frontend/terminal/screen_writer.h"
 #include "platform/frontend/terminal/terminal_session.h"
+#include "platform/frontend/terminal/too_small_notice.h"
 #include "platform/machine.h"
 
 namespace px {
@@ -315,9 +316,10 @@ class TerminalFrontend final : public Frontend {
       if (TooSmall()) {
         if (!TooSmallShown_) {
           TooSmallShown_ = true;
-          std::string text = "Please enlarge the terminal to 80 x 25 (now " + std::to_string(Size_.Cols) +
-                             " x " + std::to_string(Size_.Rows) + ").";
-          out += "\x1b[0m\x1b[2J\x1b[H" + Cut(text, Size_.Cols);
+          out += "\x1b[0m\x1b[2J";
+          int row = 0;
+          for (const std::string& line : TooSmallNotice(Size_.Cols, Size_.Rows))
+            out += "\x1b[" + std::to_string(++row) + ";1H" + line;
           Writer_.Invalidate();
           TextShown_ = false;
         }
