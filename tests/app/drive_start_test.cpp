@@ -7,16 +7,13 @@
 #include <string>
 
 #include "app/drive_selection.h"
-#include "app/main_program.h"
-#include "app/program_fixture.h"
+#include "support/program_fixture.h"
 
 namespace px {
 namespace {
 
 using test::ProgramFixture;
-
-constexpr uint8_t ScanF2 = 60;
-constexpr uint8_t ScanF4 = 62;
+using test::ProgramRun;
 
 TEST(DriveStart, ADriveStartsAgainAtItsStartFolder) {
   struct Case {
@@ -50,13 +47,13 @@ TEST(DriveStart, ADriveStartsAgainAtItsStartFolder) {
 }
 
 TEST(DriveStart, ChangeDriveLeadsOutOfAFolderWithoutPictures) {
-  ProgramFixture f;
+  ProgramRun r('c');
+  ProgramFixture& f = r.F;
   f.CopyFixture("W01SPHER.RLE", "W01SPHER.RLE");
   f.WriteFile("AEMPTY.RLE/NOTES.TXT", "a folder whose name matches, without pictures");
-  f.Fe.Key('c').Extended(ScanF2);
-  f.Fe.Key(13).Key(27).Key(' ');  // into AEMPTY.RLE, out with Esc, past " No files ... "
-  f.Fe.Extended(ScanF4).Key('c').Extended(ScanF2);
-  EXPECT_TRUE(f.RunUntilExhausted([&] { RunProgram(f.P()); }));
+  r.Fkey(2).Key(13).Key(27).Key(' ');  // into AEMPTY.RLE, out with Esc, past " No files ... "
+  r.Fkey(4).Drive('c').Fkey(2);
+  EXPECT_TRUE(r.Go());
   EXPECT_EQ(f.P().App.WorkDir, "C:\\");
   EXPECT_NE(f.Screen().find("W01SPHER.RLE"), std::string::npos) << "the picker is open at the root";
   EXPECT_EQ(f.Screen().find("No files available"), std::string::npos);

@@ -7,39 +7,37 @@
 #include <functional>
 #include <string>
 
-#include "app/main_program.h"
-#include "app/program_fixture.h"
+#include "support/program_fixture.h"
 
 namespace px {
 namespace {
 
 using test::ProgramFixture;
-
-constexpr uint8_t ScanF2 = 60;
-constexpr uint8_t ScanF8 = 66;
+using test::ProgramRun;
 
 TEST(LostRelease, AKeyStandsForTheReleaseThatNeverCame) {
   struct Case {
     const char* Where;
-    std::function<void(ScriptedFrontend&)> Script;
+    std::function<void(ProgramRun&)> Script;
     std::function<bool(ProgramFixture&)> WentOn;
   };
   const Case cases[] = {
-      {"drive prompt", [](ScriptedFrontend& fe) { fe.Buttons(1).Key('x').Key('c'); },
+      {"drive prompt", [](ProgramRun& r) { r.F.Fe.Buttons(1).Key('x').Key('c'); },
        [](ProgramFixture& f) { return f.P().App.DriveReady && f.Screen().find("Exit to Dos") != std::string::npos; }},
       // The right button leaves the menu like Esc; it opens again for F8.
-      {"menu", [](ScriptedFrontend& fe) { fe.Key('c').Buttons(2).Key('x').Extended(ScanF8); },
+      {"menu", [](ProgramRun& r) { r.Drive().F.Fe.Buttons(2).Key('x'); r.Fkey(8); },
        [](ProgramFixture& f) { return f.Row(20).find("are you sure Y/N") != std::string::npos; }},
       // The left button chooses the picture; the view runs to its prompt.
-      {"picker", [](ScriptedFrontend& fe) { fe.Key('c').Extended(ScanF2).Buttons(1).Key('x'); },
+      {"picker", [](ProgramRun& r) { r.Drive().Fkey(2).F.Fe.Buttons(1).Key('x'); },
        [](ProgramFixture& f) { return f.P().App.FileChosen && f.M().Gfx.Active(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Where);
-    ProgramFixture f;
+    ProgramRun r;
+    ProgramFixture& f = r.F;
     f.CopyFixture("W01SPHER.RLE", "W01SPHER.RLE");
-    c.Script(f.Fe);
-    EXPECT_TRUE(f.RunUntilExhausted([&] { RunProgram(f.P()); }));
+    c.Script(r);
+    EXPECT_TRUE(r.Go());
     EXPECT_TRUE(c.WentOn(f));
     EXPECT_EQ(f.M().Pointer.Buttons(), 0) << "the button counts as up";
     EXPECT_FALSE(f.P().Keys.KeyWaiting()) << "the key was used up as the release";

@@ -6,15 +6,12 @@
 #include <map>
 #include <string>
 
-#include "app/main_program.h"
-#include "app/program_fixture.h"
+#include "support/program_fixture.h"
 
 namespace px {
 namespace {
 
-using test::ProgramFixture;
-
-constexpr uint8_t ScanF3 = 61;
+using test::ProgramRun;
 
 bool IsCompletePage(const std::string& bytes) {
   return bytes.rfind("%!PS-Adobe-1.0\r\n", 0) == 0 && bytes.size() > 333579 &&
@@ -40,11 +37,12 @@ TEST(PostScriptNames, ThePageTakesThePicturesHostNameAndReplacesOnlyThatName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Picture);
-    ProgramFixture f;
+    ProgramRun r('c');
+    auto& f = r.F;
     f.CopyFixture("W01SPHER.RLE", c.Picture);
     for (const auto& [name, body] : c.Others) f.WriteFile(name, body);
-    f.Fe.Key('c').Extended(ScanF3).Key(13);  // drive, F3, the picker's choice; it waits at the done prompt
-    EXPECT_TRUE(f.RunUntilExhausted([&] { RunProgram(f.P()); }));
+    r.Command(3);  // it waits at the done prompt
+    EXPECT_TRUE(r.Go());
     EXPECT_EQ(f.Chars(32, 19, 16), " PostScipt Done ");
     EXPECT_TRUE(IsCompletePage(f.ReadFile(c.Page)));
     for (const auto& [name, body] : c.Others)
