@@ -15,6 +15,11 @@ int NearSeparation(const Geometry& g) { return static_cast<int>(std::lround(Sepa
 
 int DepthPlanes(const Geometry& g) { return FarSeparation(g) - NearSeparation(g) + 1; }
 
+double AnaglyphDisparity(const Geometry& g, double z) {
+  const double b = (0.5 - z) * g.Mu;
+  return EyeDots(g) * b / (1 + b);
+}
+
 DepthTables MakeTables(const Geometry& g) {
   DepthTables t;
   t.Sep.resize(DepthLevels);

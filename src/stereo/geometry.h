@@ -36,6 +36,14 @@ int FarSeparation(const Geometry& g);
 int NearSeparation(const Geometry& g);
 int DepthPlanes(const Geometry& g);
 
+// Horizontal disparity, in dots, of a surface point at depth z between the
+// two eye images of an anaglyph. The middle of the depth range lies on the
+// paper: deeper points are shifted apart (positive: the left eye's image to
+// the left), nearer ones across (negative). A point b behind the paper, seen
+// from D in front of it, projects E b / (D + b) apart; with the near plane
+// mu D in front of the far plane, b = (1/2 - z) mu D.
+double AnaglyphDisparity(const Geometry& g, double z);
+
 // Integer tables per depth level for the row builder.
 struct DepthTables {
   std::vector<int32_t> Sep;       // whole-dot separation

@@ -107,4 +107,12 @@ void RowBuilder::ColourDots(uint8_t density, RowRandom& rng, uint8_t* out) const
   rng = local;
 }
 
+void RowBuilder::ColourPattern(const uint32_t* pattern, int factor, uint32_t* out) const {
+  const int32_t* same = Same_.data();
+  for (int x = Width_ - 1; x >= 0; --x) {
+    const int32_t to = same[x];
+    out[x] = to == x ? pattern[x / factor] : out[to];
+  }
+}
+
 }  // namespace px::stereo

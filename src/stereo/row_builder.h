@@ -34,6 +34,10 @@ class RowBuilder {
   // is white with probability density / 256.
   void ColourDots(uint8_t density, RowRandom& rng, uint8_t* out) const;
 
+  // Any pattern: a free pixel x takes pattern[x / factor] (the pattern is
+  // given at the output's resolution when the row is built oversampled).
+  void ColourPattern(const uint32_t* pattern, int factor, uint32_t* out) const;
+
  private:
   void RightBounds();
   bool BothEyesSee(int x, int level) const;

@@ -9,22 +9,40 @@
 #include "stereo/byte_sink.h"
 #include "stereo/depth_map.h"
 #include "stereo/geometry.h"
+#include "stereo/pattern.h"
 #include "stereo/raster_encoder.h"
 
 namespace px::stereo {
 
+enum class Anaglyph { None, RedCyan, RedGreen, RedBlue };
+
 struct StereogramSettings {
   Geometry Geo;
-  int Width = 0;                 // output size in dots
+  int Width = 0;                 // picture size in dots (without the guides)
   int Height = 0;
   Scaling DepthScaling = Scaling::Bilinear;
   bool InvertDepth = false;      // the map's white is far
   bool Cross = false;            // for cross-eyed viewing
   bool HiddenSurface = true;
-  uint8_t Density = 125;         // white dots of 256
+  Pattern Dots;                  // what free pixels are made of
+  int Oversample = 1;            // rows built this many times wider, then filtered down
+  Anaglyph Glasses = Anaglyph::None;  // an anaglyph instead of a single-image stereogram
+  bool Guides = false;           // convergence marks in a strip above the picture
+  bool ColourOutput = false;     // RGB pixels even for a grey picture
   uint64_t Seed = 0;
   int Threads = 1;
 };
+
+// The raster the settings make: the picture's size with the guides' strip,
+// and the pixel format (1 bit for plain dots, grey for grey levels or
+// oversampled dots, RGB for colours, textures and anaglyphs).
+RasterInfo PictureRaster(const StereogramSettings& settings);
+
+// Rows of the guides' strip (0 without guides), and the distance of the two
+// marks in dots: the far plane's separation, where the eyes meet when they
+// look through the picture at its background.
+int GuideRows(const StereogramSettings& settings);
+int GuideSeparation(const StereogramSettings& settings);
 
 // Rows of the picture are built and encoded this many at a time; the number
 // depends on the width only, so the output never depends on the threads.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -18,13 +19,15 @@
 #include "rlekit/rle_decode.h"
 #include "rlekit/stereogram_options.h"
 #include "rlekit/stereogram_pages.h"
+#include "rlekit/texture_input.h"
 #include "stereo/stereogram.h"
 
 namespace px::rlekit {
 namespace fs = std::filesystem;
 
 std::set<std::string> StereogramValueOptions() {
-  return {"--output", "--size", "--paper", "--dpi", "--eye", "--depth", "--density", "--seed", "--threads", "--title"};
+  return {"--output",  "--size", "--paper",   "--dpi",  "--eye",     "--depth",      "--density",
+          "--seed",    "--threads", "--title", "--dots", "--texture", "--oversample", "--anaglyph"};
 }
 
 std::set<std::string> StereogramFlags() {
@@ -36,9 +39,10 @@ const char* StereogramHelp() {
          "Makes a single-image random-dot stereogram for print from a depth picture:\n"
          "symmetric pairs, hidden-surface removal, sized at a DPI.\n"
          "INPUT is a grey-scale depth image (PNG 8 or 16 bits, PGM/PPM, JPEG; colour by\n"
-         "luminance; white is near) or a .RLE picture. OUTPUT is a .png (1 bit a dot,\n"
-         "with its resolution), a .pgm, - for PNG on standard output, or a page to\n"
-         "print: .pdf or .ps (the picture at its resolution inside a half-inch margin).\n"
+         "luminance; white is near) or a .RLE picture. OUTPUT is a .png (1 bit a dot\n"
+         "for black and white, with its resolution), a .pgm, a .ppm, - for PNG on\n"
+         "standard output, or a page to print: .pdf or .ps (the picture at its\n"
+         "resolution inside a half-inch margin).\n"
          "\n"
          "Size (default: the depth image's own size in dots):\n"
          "  --size WxH          in dots (2480x3508) or on paper (8x10in, 20x25cm, 200x250mm)\n"
@@ -51,8 +55,6 @@ const char* StereogramHelp() {
          "\n"
          "Page (.pdf, .ps):\n"
          "  --title TEXT        a caption line under the picture\n"
-         "  --guides            two marks above the picture, one far-plane separation\n"
-         "                      apart, to find the eye position by\n"
          "\n"
          "Geometry:\n"
          "  --eye LENGTH        distance between the eyes (default 2.5in; in, cm or mm)\n"
@@ -63,7 +65,19 @@ const char* StereogramHelp() {
          "\n"
          "Dots:\n"
          "  --density N         white dots of 256, 1 to 255 (default 125, as in the viewer)\n"
+         "  --dots KIND         bw (default), grey:N (N grey levels), colours:N, or\n"
+         "                      hex colours: ff0000,00ff00,0000ff\n"
+         "  --texture FILE      a PNG tiled over the picture instead of dots\n"
+         "  --oversample N      rows built N times wider (1 to 8) and filtered down:\n"
+         "                      finer depth steps (black and white dots turn grey)\n"
          "  --seed N            the same picture, byte for byte, on every run\n"
+         "\n"
+         "Extras:\n"
+         "  --anaglyph GLASSES  a random-dot anaglyph for red-cyan, red-green or red-blue\n"
+         "                      glasses (red over the left eye) instead\n"
+         "  --guides            two marks above the picture, one far-plane separation\n"
+         "                      apart, to find the eye position by (in the margin of a\n"
+         "                      page, in a strip above an image)\n"
          "\n"
          "Running:\n"
          "  --threads N         threads to build rows (default: all cores)\n"
@@ -199,8 +213,21 @@ std::string Inches(double dots, double dpi) {
   return buf;
 }
 
+// How much depth the picture can show, for the summary line.
+std::string Depths(const stereo::StereogramSettings& s) {
+  if (s.Glasses != stereo::Anaglyph::None)
+    return "disparity " + std::to_string(std::lround(stereo::AnaglyphDisparity(s.Geo, 1))) + " to " +
+           std::to_string(std::lround(stereo::AnaglyphDisparity(s.Geo, 0))) + " dots";
+  stereo::Geometry built = s.Geo;
+  built.Dpi *= s.Oversample;
+  return std::to_string(stereo::DepthPlanes(built)) + " depth planes";
+}
+
 int Run(const StereogramRequest& r, std::ostream& out, std::ostream& err) {
-  if (r.Kind != StereogramOutput::PngToStdout) RefuseOverwritingInput(r.Input, r.Output);
+  if (r.Kind != StereogramOutput::PngToStdout) {
+    RefuseOverwritingInput(r.Input, r.Output);
+    if (!r.Texture.empty()) RefuseOverwritingInput(r.Texture, r.Output);
+  }
   const stereo::DepthMap map = LoadDepth(r.Input);
 
   // A page on a sheet holds the largest picture its margin leaves room for.
@@ -218,15 +245,22 @@ int Run(const StereogramRequest& r, std::ostream& out, std::ostream& err) {
   s.InvertDepth = r.Invert;
   s.Cross = r.Cross;
   s.HiddenSurface = r.HiddenSurface;
-  s.Density = r.Density;
+  s.Dots = r.Dots;
+  stereo::ColourTexture texture;
+  if (s.Dots.What == stereo::Pattern::Kind::Texture) {
+    std::string error;
+    if (!ReadTexture(r.Texture, texture, error)) throw Failure{ExitError, error};
+    s.Dots.Texture = &texture;
+  }
+  s.Oversample = r.Oversample;
+  s.Glasses = r.Glasses;
+  // A page draws the marks in its margin; a plain image gets a strip of them.
+  s.Guides = r.Guides && !IsPage(r.Kind);
+  s.ColourOutput = r.Kind == StereogramOutput::Ppm;
   s.Seed = r.Seed ? *r.Seed : (static_cast<uint64_t>(std::random_device{}()) << 32 | std::random_device{}());
   s.Threads = r.Threads > 0 ? r.Threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
-  stereo::RasterInfo info;
-  info.Width = s.Width;
-  info.Height = s.Height;
-  info.Dpi = r.Dpi;
-  info.Format = stereo::PixelFormat::Bilevel;
+  const stereo::RasterInfo info = stereo::PictureRaster(s);
   std::unique_ptr<stereo::RasterEncoder> encoder;
   PageRasterEncoder* page = nullptr;  // the picture for a page, gathered in memory
   if (IsPage(r.Kind)) {
@@ -234,7 +268,8 @@ int Run(const StereogramRequest& r, std::ostream& out, std::ostream& err) {
     page = collector.get();
     encoder = std::move(collector);
   } else {
-    encoder = r.Kind == StereogramOutput::Pgm ? stereo::MakePnmEncoder(info) : stereo::MakePngEncoder(info);
+    const bool pnm = r.Kind == StereogramOutput::Pgm || r.Kind == StereogramOutput::Ppm;
+    encoder = pnm ? stereo::MakePnmEncoder(info) : stereo::MakePngEncoder(info);
   }
 
   // The bar only for a person watching standard error.
@@ -269,14 +304,14 @@ int Run(const StereogramRequest& r, std::ostream& out, std::ostream& err) {
   }
   if (!ok) throw Failure{ExitError, error};
   if (!r.Quiet && r.Kind != StereogramOutput::PngToStdout) {
-    out << r.Output << ": " << s.Width << " x " << s.Height << " dots at " << r.Dpi << " DPI ("
-        << Inches(s.Width, r.Dpi) << " x " << Inches(s.Height, r.Dpi) << " in)";
+    out << r.Output << ": " << info.Width << " x " << info.Height << " dots at " << r.Dpi << " DPI ("
+        << Inches(info.Width, r.Dpi) << " x " << Inches(info.Height, r.Dpi) << " in)";
     stereo::pages::PagePlan plan;
     std::string unused;
     if (page && stereo::pages::PlanPage(s.Width, s.Height, r.Dpi, layout, plan, unused))
       out << " on a " << Inches(plan.PageWidthPt, stereo::pages::PointsPerInch) << " x "
           << Inches(plan.PageHeightPt, stereo::pages::PointsPerInch) << " in page";
-    out << ", " << stereo::DepthPlanes(s.Geo) << " depth planes, seed " << s.Seed << "\n";
+    out << ", " << Depths(s) << ", seed " << s.Seed << "\n";
   }
   return ExitOk;
 }

@@ -136,6 +136,59 @@ std::string Shown(double v) {
   return s.str();
 }
 
+// "#ff8800" or "ff8800".
+bool ParseHexColour(std::string t, uint32_t& rgb) {
+  if (!t.empty() && t[0] == '#') t.erase(0, 1);
+  if (t.size() != 6 || !std::all_of(t.begin(), t.end(), [](unsigned char c) { return std::isxdigit(c); })) return false;
+  rgb = static_cast<uint32_t>(std::stoul(t, nullptr, 16));
+  return true;
+}
+
+void ParsePattern(const std::map<std::string, std::string>& values, StereogramRequest& r) {
+  const std::string* dots = Find(values, "--dots");
+  const std::string* texture = Find(values, "--texture");
+  if (dots && texture) throw OptionError{"give --dots or --texture, not both"};
+  if (texture) {
+    if (texture->empty()) throw OptionError{"--texture needs a file"};
+    r.Dots.What = stereo::Pattern::Kind::Texture;
+    r.Texture = *texture;
+    return;
+  }
+  if (!dots) return;
+  const std::string t = Lower(*dots);
+  const std::string bad = "dots '" + *dots + "' are not bw, grey:N, colours:N or hex colours such as ff0000,00ff00,0000ff";
+  const auto count = [&](const std::string& n) {
+    uint64_t v = 0;
+    if (!ParseWhole(n, v) || v < 2 || v > 256) throw OptionError{"dots '" + *dots + "': the count must be from 2 to 256"};
+    return static_cast<int>(v);
+  };
+  const std::size_t colon = t.find(':');
+  const std::string kind = t.substr(0, colon);
+  if (t == "bw") {
+    r.Dots.What = stereo::Pattern::Kind::Dots;
+  } else if (colon != std::string::npos && (kind == "grey" || kind == "gray")) {
+    r.Dots.What = stereo::Pattern::Kind::Grey;
+    r.Dots.Levels = count(t.substr(colon + 1));
+  } else if (colon != std::string::npos && (kind == "colours" || kind == "colors")) {
+    r.Dots.What = stereo::Pattern::Kind::Palette;
+    r.Dots.Colours = stereo::SpreadColours(count(t.substr(colon + 1)));
+  } else {
+    std::vector<uint32_t> colours;
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t comma = t.find(',', start);
+      uint32_t rgb = 0;
+      if (!ParseHexColour(t.substr(start, comma - start), rgb)) throw OptionError{bad};
+      colours.push_back(rgb);
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    if (colours.size() < 2 || colours.size() > 256) throw OptionError{"dots '" + *dots + "': give 2 to 256 colours"};
+    r.Dots.What = stereo::Pattern::Kind::Palette;
+    r.Dots.Colours = std::move(colours);
+  }
+}
+
 }  // namespace
 
 StereogramRequest ParseStereogramRequest(const std::map<std::string, std::string>& values,
@@ -148,12 +201,13 @@ StereogramRequest ParseStereogramRequest(const std::map<std::string, std::string
 
   const std::string* out = Find(values, "--output");
   if (!out || out->empty())
-    throw OptionError{"'stereogram' needs an output file: -o FILE.png, .pgm, .pdf, .ps or - (PNG on standard output)"};
+    throw OptionError{"'stereogram' needs an output file: -o FILE.png, .pgm, .ppm, .pdf, .ps or - (PNG on standard output)"};
   r.Output = *out;
   const std::string ext = Lower(std::filesystem::path(r.Output).extension().string());
   if (r.Output == "-") r.Kind = StereogramOutput::PngToStdout;
   else if (ext == ".png") r.Kind = StereogramOutput::Png;
   else if (ext == ".pgm") r.Kind = StereogramOutput::Pgm;
+  else if (ext == ".ppm") r.Kind = StereogramOutput::Ppm;
   else if (ext == ".pdf") r.Kind = StereogramOutput::Pdf;
   else if (ext == ".ps") r.Kind = StereogramOutput::PostScript;
   else if (ext == ".jpg" || ext == ".jpeg")
@@ -161,14 +215,12 @@ StereogramRequest ParseStereogramRequest(const std::map<std::string, std::string
                       "': JPEG's lossy compression blurs the dots and destroys a stereogram; use .png, .pdf or .ps"};
   else
     throw OptionError{"cannot tell the kind of output '" + r.Output +
-                      "' from its name: use .png, .pgm, .pdf, .ps or - (PNG on standard output)"};
+                      "' from its name: use .png, .pgm, .ppm, .pdf, .ps or - (PNG on standard output)"};
   const bool page = r.Kind == StereogramOutput::Pdf || r.Kind == StereogramOutput::PostScript;
   if (const std::string* title = Find(values, "--title")) {
     if (!page) throw OptionError{"--title is the caption of a page: write a .pdf or .ps"};
     r.Title = *title;
   }
-  r.Guides = flags.count("--guides") > 0;
-  if (r.Guides && !page) throw OptionError{"--guides marks the page's margin: write a .pdf or .ps"};
 
   const std::string* size = Find(values, "--size");
   const std::string* paper = Find(values, "--paper");
@@ -213,11 +265,36 @@ StereogramRequest ParseStereogramRequest(const std::map<std::string, std::string
     if (!ParseWhole(*t, v) || v < 1 || v > 1024) throw OptionError{"threads '" + *t + "' is not a whole number from 1 to 1024"};
     r.Threads = static_cast<int>(v);
   }
+  ParsePattern(values, r);
+  if (const std::string* n = Find(values, "--oversample")) {
+    uint64_t v = 0;
+    if (!ParseWhole(*n, v) || v < 1 || v > 8) throw OptionError{"oversampling '" + *n + "' is not a whole number from 1 to 8"};
+    r.Oversample = static_cast<int>(v);
+  }
+  if (const std::string* a = Find(values, "--anaglyph")) {
+    const std::string kind = Lower(*a);
+    if (kind == "red-cyan") r.Glasses = stereo::Anaglyph::RedCyan;
+    else if (kind == "red-green") r.Glasses = stereo::Anaglyph::RedGreen;
+    else if (kind == "red-blue") r.Glasses = stereo::Anaglyph::RedBlue;
+    else throw OptionError{"unknown anaglyph '" + *a + "': use red-cyan, red-green or red-blue"};
+  }
+  r.Guides = flags.count("--guides") > 0;
   r.Nearest = flags.count("--nearest") > 0;
   r.HiddenSurface = flags.count("--no-hidden-surface") == 0;
   r.Cross = flags.count("--cross") > 0;
   r.Invert = flags.count("--invert") > 0;
   r.Quiet = flags.count("--quiet") > 0;
+  r.Dots.Density = r.Density;
+  if (r.Glasses != stereo::Anaglyph::None) {
+    // The two colour layers carry the two eyes: there is no room for colour
+    // dots, and the single-image options have no meaning.
+    if (r.Dots.IsColour()) throw OptionError{"an anaglyph takes black and white or grey dots, not colours or a texture"};
+    for (const char* option : {"--oversample", "--cross", "--no-hidden-surface", "--guides"})
+      if (values.count(option) || flags.count(option))
+        throw OptionError{std::string("an anaglyph takes no ") + option + " (it is for single-image stereograms)"};
+  }
+  if (r.Kind == StereogramOutput::Pgm && (r.Dots.IsColour() || r.Glasses != stereo::Anaglyph::None))
+    throw OptionError{"a colour picture cannot be written as '" + r.Output + "': use .png or .ppm"};
   return r;
 }
 

@@ -19,7 +19,7 @@ struct OptionError {
   std::string Message;
 };
 
-enum class StereogramOutput { Png, Pgm, PngToStdout, Pdf, PostScript };
+enum class StereogramOutput { Png, Pgm, Ppm, PngToStdout, Pdf, PostScript };
 
 // Largest picture taken: a billion dots, and no side above 200,000 dots
 // (a row's working memory grows with the width).
@@ -40,9 +40,8 @@ struct StereogramRequest {
   // inside the margin, on an image it is the sheet's size.
   bool OnPaper = false;
 
-  // Pages only: the caption line, and the convergence marks above the picture.
+  // Pages only: the caption line.
   std::string Title;
-  bool Guides = false;
 
   stereo::Geometry Geo;  // Dpi is copied in from above
   bool Nearest = false;
@@ -50,6 +49,11 @@ struct StereogramRequest {
   bool Cross = false;
   bool Invert = false;
   uint8_t Density = 125;
+  stereo::Pattern Dots;       // without the texture's pixels, which are read later
+  std::string Texture;        // the texture's file, when Dots is a texture
+  int Oversample = 1;
+  stereo::Anaglyph Glasses = stereo::Anaglyph::None;
+  bool Guides = false;  // convergence marks: in a page's margin, in a strip above an image
   std::optional<uint64_t> Seed;
   int Threads = 0;  // 0: all cores
   bool Quiet = false;

@@ -1,0 +1,65 @@
+#include "stereo/pattern.h"
+
+#include <cmath>
+
+namespace px::stereo {
+namespace {
+
+// A number in 0 .. n - 1 from 32 random bits, without the bias of a modulo.
+uint32_t Below(RowRandom& rng, uint32_t n) {
+  return static_cast<uint32_t>(((rng.Next() >> 32) * static_cast<uint64_t>(n)) >> 32);
+}
+
+uint32_t FromHsv(double h, double s, double v) {
+  const double c = v * s;
+  const double hp = std::fmod(h * 6, 6.0);
+  const double x = c * (1 - std::fabs(std::fmod(hp, 2.0) - 1));
+  double r = 0, g = 0, b = 0;
+  switch (static_cast<int>(hp)) {
+    case 0: r = c, g = x; break;
+    case 1: r = x, g = c; break;
+    case 2: g = c, b = x; break;
+    case 3: g = x, b = c; break;
+    case 4: r = x, b = c; break;
+    default: r = c, b = x; break;
+  }
+  const double m = v - c;
+  const auto byte = [&](double t) { return static_cast<uint32_t>(std::lround((t + m) * 255)); };
+  return byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+}  // namespace
+
+std::vector<uint32_t> SpreadColours(int count) {
+  std::vector<uint32_t> colours;
+  for (int i = 0; i < count; ++i)
+    colours.push_back(FromHsv(static_cast<double>(i) / count, 0.8, i % 2 == 0 ? 1.0 : 0.6));
+  return colours;
+}
+
+void PatternRow(const Pattern& p, int y, int width, RowRandom& rng, uint32_t* values) {
+  switch (p.What) {
+    case Pattern::Kind::Dots:
+      for (int x = 0; x < width; ++x) values[x] = rng.Byte() < p.Density ? 0xFFFFFFu : 0;
+      break;
+    case Pattern::Kind::Grey: {
+      const uint32_t top = static_cast<uint32_t>(p.Levels - 1);
+      for (int x = 0; x < width; ++x)
+        values[x] = GreyColour(static_cast<uint8_t>((Below(rng, top + 1) * 255 + top / 2) / top));
+      break;
+    }
+    case Pattern::Kind::Palette: {
+      const uint32_t n = static_cast<uint32_t>(p.Colours.size());
+      for (int x = 0; x < width; ++x) values[x] = p.Colours[Below(rng, n)];
+      break;
+    }
+    case Pattern::Kind::Texture: {
+      const ColourTexture& t = *p.Texture;
+      const uint32_t* row = t.Rgb.data() + static_cast<std::size_t>(y % t.Height) * t.Width;
+      for (int x = 0; x < width; ++x) values[x] = row[x % t.Width];
+      break;
+    }
+  }
+}
+
+}  // namespace px::stereo

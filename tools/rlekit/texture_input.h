@@ -1,0 +1,15 @@
+// Reading a texture for `rlekit stereogram --texture`: a full-colour
+// picture, transparency laid over white paper.
+#pragma once
+
+#include <string>
+
+#include "stereo/pattern.h"
+
+namespace px::rlekit {
+
+// Reads a PNG (any kind). A size above 16384 a side or 16 million pixels is
+// refused from the header, before the pixels are read.
+bool ReadTexture(const std::string& path, stereo::ColourTexture& texture, std::string& error);
+
+}  // namespace px::rlekit
