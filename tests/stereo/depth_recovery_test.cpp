@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <cstdio>
 #include <set>
 
 #include "picture_check.h"
@@ -105,31 +107,118 @@ Recovery Recover(const Dots& p, const Depth& d, const View& v, const std::set<in
   return out;
 }
 
+// A texture of random colours, wider than any separation checked below is
+// far from a multiple of, so its own repeats cannot pass for depth.
+const ColourTexture& NoiseTexture() {
+  static const ColourTexture t = [] {
+    ColourTexture n{211, 101, {}};
+    uint32_t state = 12345;
+    for (int i = 0; i < n.Width * n.Height; ++i) {
+      state = state * 1664525u + 1013904223u;
+      n.Rgb.push_back(state >> 8);
+    }
+    return n;
+  }();
+  return t;
+}
+
+Pattern Dotted(Pattern::Kind kind) {
+  Pattern p;
+  p.What = kind;
+  if (kind == Pattern::Kind::Grey) p.Levels = 8;
+  if (kind == Pattern::Kind::Palette) p.Colours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x000000, 0xFFFFFF};
+  if (kind == Pattern::Kind::Texture) p.Texture = &NoiseTexture();
+  return p;
+}
+
 struct QualityCase {
   const char* Name;
   double Dpi;
   Depth (*Scene)(int, int);
+  Pattern::Kind Dots;
 };
 
 // Pictures 6 x 2 inches: wide enough for the far separation several times.
 TEST(StereogramQuality, DepthIsRecoveredOnPlanesAndSphere) {
+  using K = Pattern::Kind;
   const QualityCase cases[] = {
-      {"planes 150 DPI", 150, Planes},
-      {"planes 300 DPI", 300, Planes},
-      {"sphere 150 DPI", 150, Sphere},
-      {"sphere 300 DPI", 300, Sphere},
+      {"planes 150 DPI", 150, Planes, K::Dots},          {"planes 300 DPI", 300, Planes, K::Dots},
+      {"sphere 150 DPI", 150, Sphere, K::Dots},          {"sphere 300 DPI", 300, Sphere, K::Dots},
+      {"grey planes 150 DPI", 150, Planes, K::Grey},     {"grey sphere 300 DPI", 300, Sphere, K::Grey},
+      {"colour planes 150 DPI", 150, Planes, K::Palette}, {"colour sphere 300 DPI", 300, Sphere, K::Palette},
+      {"texture planes 150 DPI", 150, Planes, K::Texture}, {"texture sphere 300 DPI", 300, Sphere, K::Texture},
   };
   for (const QualityCase& c : cases) {
     SCOPED_TRACE(c.Name);
     View v;
     v.Dpi = c.Dpi;
     const Depth d = c.Scene(static_cast<int>(6 * c.Dpi), static_cast<int>(2 * c.Dpi));
-    const Dots p = Render(d, SettingsFor(d, v, 17));
-    const Recovery r = Recover(p, d, v);
+    StereogramSettings s = SettingsFor(d, v, 17);
+    s.Dots = Dotted(c.Dots);
+    const Recovery r = Recover(Render(d, s), d, v);
     ASSERT_GT(r.Interior, r.Evaluated / 2) << "too little of the picture is checked";
     EXPECT_GE(static_cast<double>(r.Recovered) / r.Interior, 0.99)
         << r.Recovered << " of " << r.Interior << " interior pixels recovered";
   }
+}
+
+// Separations recovered to a quarter of a dot from a grey picture: the
+// partner of a pixel at a fractional separation is interpolated between the
+// two pixels it falls on (a picture built finer and box-filtered down is
+// exactly that interpolation), and the candidate with the smallest sum of
+// grey differences over the window wins. Over the sphere's inside: the share
+// within one dot of the depth's whole separation, and the mean distance from
+// its exact one.
+struct FineRecovery {
+  double WithinOne = 0;
+  double MeanError = 0;
+};
+
+FineRecovery RecoverFinely(const Dots& p, const Depth& d, const View& v) {
+  const int lo = v.Sep(1) - 3, hi = v.Sep(0) + 3;
+  FineRecovery out;
+  long n = 0, within = 0;
+  double error = 0;
+  for (int y = p.Height / 4; y < 3 * p.Height / 4; y += 3)
+    for (int c = p.Width / 2 - p.Height / 5; c < p.Width / 2 + p.Height / 5; c += 3) {
+      double best = 0, bestCost = 1e30;
+      for (int q = lo * 4; q <= hi * 4; ++q) {
+        const double s = q / 4.0;
+        const int whole = q / 4, part = q % 4;
+        double cost = 0;
+        for (int r = y - HalfHeight; r <= y + HalfHeight; ++r)
+          for (int i = c - whole / 2 - HalfWidth; i <= c - whole / 2 + HalfWidth; ++i) {
+            const double partner = (p.At(i + whole, r) * (4 - part) + p.At(i + whole + 1, r) * part) / 4.0;
+            cost += std::abs(p.At(i, r) - partner);
+          }
+        if (cost < bestCost) bestCost = cost, best = s;
+      }
+      const double z = d.At(c, y);
+      error += std::abs(best - (1 - v.Mu * z) / (2 - v.Mu * z) * v.E());
+      within += std::abs(best - v.Sep(z)) <= 1;
+      ++n;
+    }
+  out.WithinOne = static_cast<double>(within) / n;
+  out.MeanError = error / n;
+  return out;
+}
+
+// Built four times wider and filtered down, a grey picture carries depth
+// steps finer than a dot: recovered as well, and closer to the exact depth.
+TEST(StereogramQuality, OversamplingFollowsTheDepthAtLeastAsClosely) {
+  View v;
+  v.Dpi = 150;
+  const Depth d = Sphere(900, 300);
+  StereogramSettings s = SettingsFor(d, v, 23);
+  s.Dots = Dotted(Pattern::Kind::Grey);
+  const FineRecovery plain = RecoverFinely(Render(d, s), d, v);
+  s.Oversample = 4;
+  const FineRecovery fine = RecoverFinely(Render(d, s), d, v);
+  EXPECT_GE(plain.WithinOne, 0.99);
+  EXPECT_GE(fine.WithinOne, 0.99);
+  EXPECT_LE(fine.MeanError, plain.MeanError);
+  std::printf("mean distance from the exact separation: %.3f dots, oversampled x4 %.3f dots\n", plain.MeanError,
+              fine.MeanError);
 }
 
 // Without hidden-surface removal the chains of the planes' edges make

@@ -11,12 +11,12 @@
 
 namespace px::stereo::test {
 
-// Dots (or any pixel values) row by row.
+// Pixel values row by row: 0 or 1 for dots, grey levels, or 0xRRGGBB.
 struct Dots {
   int Width = 0;
   int Height = 0;
-  std::vector<uint8_t> V;
-  uint8_t At(int x, int y) const { return V[static_cast<std::size_t>(y) * Width + x]; }
+  std::vector<uint32_t> V;
+  uint32_t At(int x, int y) const { return V[static_cast<std::size_t>(y) * Width + x]; }
 };
 
 // Depth per pixel, 0 far .. 1 near, at the picture's own size.
@@ -50,16 +50,22 @@ inline bool SeenByBoth(const Depth& d, const View& v, int x, int y) {
 }
 
 // Mismatch counts of the picture for one candidate separation s: for the
-// pixel pairs (i, i + s), running sums along every row.
+// pixel pairs (i, i + s), running sums along every row. With byDifference
+// the pairs count by how far their grey levels differ (for filtered
+// pictures, whose partners are close but not equal).
 class MismatchSums {
  public:
-  MismatchSums(const Dots& p, int s) : W_(p.Width), S_(s), Sum_(static_cast<std::size_t>(p.Height) * (p.Width + 1)) {
+  MismatchSums(const Dots& p, int s, bool byDifference = false)
+      : W_(p.Width), S_(s), Sum_(static_cast<std::size_t>(p.Height) * (p.Width + 1)) {
     for (int y = 0; y < p.Height; ++y) {
       int* row = &Sum_[static_cast<std::size_t>(y) * (W_ + 1)];
-      const uint8_t* dots = &p.V[static_cast<std::size_t>(y) * W_];
+      const uint32_t* dots = &p.V[static_cast<std::size_t>(y) * W_];
       row[0] = 0;
       int i = 0;
-      for (; i + s < W_; ++i) row[i + 1] = row[i] + (dots[i] != dots[i + s]);
+      for (; i + s < W_; ++i) {
+        const int a = static_cast<int>(dots[i]), b = static_cast<int>(dots[i + s]);
+        row[i + 1] = row[i] + (byDifference ? std::abs(a - b) : a != b);
+      }
       for (; i < W_; ++i) row[i + 1] = row[i];
     }
   }

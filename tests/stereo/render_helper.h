@@ -23,27 +23,33 @@ inline StereogramSettings SettingsFor(const Depth& d, const View& v, uint64_t se
   return s;
 }
 
-// The dots of the picture: 0 black, 1 white.
+// The pixels of the picture, through a PGM or PPM in memory: 0 or 1 for
+// black and white dots, the grey level, or 0xRRGGBB.
 inline Dots Render(const Depth& d, const StereogramSettings& s) {
   DepthMap map;
   map.Width = d.Width;
   map.Height = d.Height;
   map.Z = d.Z;
-  RasterInfo info;
-  info.Width = s.Width;
-  info.Height = s.Height;
+  const RasterInfo info = PictureRaster(s);
   const auto encoder = MakePnmEncoder(info);
   MemorySink sink;
   std::string error;
   EXPECT_TRUE(RenderStereogram(map, s, *encoder, sink, {}, error)) << error;
-  const std::string header = "P5\n" + std::to_string(s.Width) + " " + std::to_string(s.Height) + "\n255\n";
-  Dots p;
-  p.Width = s.Width;
-  p.Height = s.Height;
-  EXPECT_EQ(sink.Bytes.size(), header.size() + static_cast<std::size_t>(s.Width) * s.Height);
+  const bool rgb = info.Format == PixelFormat::Rgb8;
+  const std::string header =
+      (rgb ? "P6\n" : "P5\n") + std::to_string(info.Width) + " " + std::to_string(info.Height) + "\n255\n";
+  const std::size_t n = static_cast<std::size_t>(info.Width) * info.Height;
+  EXPECT_EQ(sink.Bytes.size(), header.size() + n * (rgb ? 3 : 1));
   EXPECT_EQ(std::string(sink.Bytes.begin(), sink.Bytes.begin() + static_cast<long>(header.size())), header);
-  for (std::size_t i = header.size(); i < sink.Bytes.size(); ++i) p.V.push_back(sink.Bytes[i] ? 1 : 0);
-  p.V.resize(static_cast<std::size_t>(s.Width) * s.Height);
+  Dots p;
+  p.Width = info.Width;
+  p.Height = info.Height;
+  p.V.resize(n);
+  const uint8_t* b = sink.Bytes.data() + header.size();
+  for (std::size_t i = 0; i < n && header.size() + (i + 1) * (rgb ? 3 : 1) <= sink.Bytes.size(); ++i) {
+    if (rgb) p.V[i] = static_cast<uint32_t>(b[3 * i]) << 16 | static_cast<uint32_t>(b[3 * i + 1]) << 8 | b[3 * i + 2];
+    else p.V[i] = info.Format == PixelFormat::Bilevel ? (b[i] ? 1 : 0) : b[i];
+  }
   return p;
 }
 

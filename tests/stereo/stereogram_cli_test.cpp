@@ -192,6 +192,19 @@ TEST(RlekitStereogram, RefusesBadInputWithOneLineAndLeavesNoFile) {
       {"output in a missing folder", {"IN", "-o", "NOWHERE/OUT.png", "--size", "200x100", "--dpi", "72"}, 2, "cannot write"},
       {"output is the input", {"IN", "-o", "IN"}, 2, "is the input file itself"},
       {"invalid .RLE", {"BAD.RLE", "-o", "OUT.png"}, 1, "is not a valid .RLE picture"},
+      {"missing texture", {"IN", "-o", "OUT.png", "--dpi", "20", "--texture", "MISSING.png"}, 2, "cannot read"},
+      {"texture not an image", {"IN", "-o", "OUT.png", "--dpi", "20", "--texture", "TEXT.png"}, 2, "is not a PNG image"},
+      {"bad hex colour", {"IN", "-o", "OUT.png", "--dots", "ff00zz,00ff00"}, 2, "dots 'ff00zz,00ff00'"},
+      {"one colour", {"IN", "-o", "OUT.png", "--dots", "#ff0000"}, 2, "give 2 to 256 colours"},
+      {"one grey level", {"IN", "-o", "OUT.png", "--dots", "grey:1"}, 2, "the count must be from 2 to 256"},
+      {"dots and texture", {"IN", "-o", "OUT.png", "--dots", "grey:4", "--texture", "IN"}, 2, "not both"},
+      {"no oversampling", {"IN", "-o", "OUT.png", "--oversample", "0"}, 2, "oversampling '0'"},
+      {"oversampling nine", {"IN", "-o", "OUT.png", "--oversample", "9"}, 2, "oversampling '9'"},
+      {"unknown glasses", {"IN", "-o", "OUT.png", "--anaglyph", "blue-red"}, 2, "unknown anaglyph 'blue-red'"},
+      {"coloured anaglyph", {"IN", "-o", "OUT.png", "--anaglyph", "red-cyan", "--dots", "colours:4"}, 2,
+       "black and white or grey dots"},
+      {"anaglyph with guides", {"IN", "-o", "OUT.png", "--anaglyph", "red-cyan", "--guides"}, 2, "no --guides"},
+      {"colours as PGM", {"IN", "-o", "OUT.pgm", "--dots", "colours:3"}, 2, "use .png or .ppm"},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -207,7 +220,8 @@ TEST(RlekitStereogram, RefusesBadInputWithOneLineAndLeavesNoFile) {
     // Upper-case names stand for the files made above.
     const std::map<std::string, std::string> files = {
         {"IN", "in.pgm"}, {"MISSING.png", "missing.png"}, {"TEXT.png", "text.png"}, {"DIR", "dir"},
-        {"BAD.RLE", "bad.RLE"}, {"OUT.png", "out.png"}, {"OUT.tif", "out.tif"}, {"NOWHERE/OUT.png", "nowhere/out.png"}};
+        {"BAD.RLE", "bad.RLE"}, {"OUT.png", "out.png"}, {"OUT.tif", "out.tif"}, {"NOWHERE/OUT.png", "nowhere/out.png"},
+        {"OUT.jpg", "out.jpg"}, {"OUT.pgm", "out.pgm"}};
     std::vector<std::string> args = {"stereogram"};
     for (const std::string& a : c.Args) args.push_back(files.count(a) ? dir / files.at(a) : a);
     const CliResult r = Rlekit(args);
@@ -244,12 +258,71 @@ TEST(RlekitStereogram, SizesOnPaperAndInUnits) {
   }
 }
 
+// The pixel format follows the pattern: one bit for black and white dots,
+// grey for grey levels and oversampled dots, RGB for colours and anaglyphs.
+TEST(RlekitStereogram, PatternsChooseTheirPixels) {
+  struct FormatCase {
+    std::vector<std::string> Args;
+    int BitDepth, ColourType;
+  };
+  const FormatCase cases[] = {
+      {{}, 1, PNG_COLOR_TYPE_GRAY},
+      {{"--dots", "grey:8"}, 8, PNG_COLOR_TYPE_GRAY},
+      {{"--oversample", "3"}, 8, PNG_COLOR_TYPE_GRAY},
+      {{"--dots", "colours:5"}, 8, PNG_COLOR_TYPE_RGB},
+      {{"--dots", "102030,ffeedd"}, 8, PNG_COLOR_TYPE_RGB},
+      {{"--texture", "TEXTURE"}, 8, PNG_COLOR_TYPE_RGB},
+      {{"--anaglyph", "red-blue"}, 8, PNG_COLOR_TYPE_RGB},
+  };
+  TempFolder dir;
+  WriteSpherePgm(dir / "in.pgm", 80, 60);
+  ASSERT_EQ(Rlekit({"stereogram", dir / "in.pgm", "-o", dir / "texture.png", "--dpi", "20", "--quiet"}).Status, 0);
+  for (const FormatCase& c : cases) {
+    std::vector<std::string> args = {"stereogram", dir / "in.pgm", "-o", dir / "out.png", "--size", "300x100",
+                                     "--dpi", "72", "--quiet"};
+    for (const std::string& a : c.Args) args.push_back(a == "TEXTURE" ? dir / "texture.png" : a);
+    const CliResult r = Rlekit(args);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const PngFacts facts = ReadBilevelPng(dir / "out.png");
+    ASSERT_TRUE(facts.Read);
+    EXPECT_EQ(facts.BitDepth, c.BitDepth) << args.back();
+    EXPECT_EQ(facts.ColourType, c.ColourType) << args.back();
+  }
+  ASSERT_EQ(Rlekit({"stereogram", dir / "in.pgm", "-o", dir / "out.ppm", "--size", "300x100", "--dpi", "72"}).Status, 0);
+  EXPECT_EQ(ReadText(dir / "out.ppm").rfind("P6\n300 100\n255\n", 0), 0u);
+}
+
+// At 72 DPI the far plane's separation is 90 dots: two discs of radius 3
+// centred 45 dots either side of the middle, in an 18-row strip.
+TEST(RlekitStereogram, GuidesAboveThePicture) {
+  TempFolder dir;
+  WriteSpherePgm(dir / "in.pgm", 80, 60);
+  const CliResult r = Rlekit({"stereogram", dir / "in.pgm", "-o", dir / "out.pgm", "--size", "432x288", "--dpi", "72",
+                              "--guides", "--seed", "5"});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Out.find("432 x 306 dots"), std::string::npos) << r.Out;
+  int w = 0, h = 0;
+  const std::vector<uint8_t> v = PgmSamples(dir / "out.pgm", w, h);
+  ASSERT_EQ(w, 432);
+  ASSERT_EQ(h, 306);
+  const auto at = [&](int x, int y) { return v[static_cast<std::size_t>(y) * w + x]; };
+  for (int x : {168, 171, 173, 258, 261, 263}) EXPECT_EQ(at(x, 9), 0) << x;
+  for (int x : {0, 166, 175, 216, 256, 265, 431}) EXPECT_EQ(at(x, 9), 255) << x;
+  for (int x = 0; x < w; ++x) EXPECT_EQ(at(x, 1), 255) << x;
+  // The picture itself starts below the strip, as it would without guides.
+  ASSERT_EQ(Rlekit({"stereogram", dir / "in.pgm", "-o", dir / "plain.pgm", "--size", "432x288", "--dpi", "72",
+                    "--seed", "5"}).Status, 0);
+  int pw = 0, ph = 0;
+  const std::vector<uint8_t> plain = PgmSamples(dir / "plain.pgm", pw, ph);
+  EXPECT_TRUE(std::equal(plain.begin(), plain.end(), v.begin() + 18 * w));
+}
+
 TEST(RlekitStereogram, HelpDescribesTheOptions) {
   const CliResult r = Rlekit({"stereogram", "--help"});
   ASSERT_EQ(r.Status, 0);
   for (const char* option : {"--size", "--paper", "--dpi", "--nearest", "--eye", "--depth", "--invert", "--cross",
                              "--no-hidden-surface", "--density", "--seed", "--threads", "--quiet", "--title",
-                             "--guides"})
+                             "--guides", "--dots", "--texture", "--oversample", "--anaglyph"})
     EXPECT_NE(r.Out.find(option), std::string::npos) << option;
   EXPECT_NE(Rlekit({"--help"}).Out.find("stereogram"), std::string::npos);
 }

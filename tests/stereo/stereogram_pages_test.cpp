@@ -111,7 +111,6 @@ TEST(RlekitStereogramPages, RefusesLossyOutputAndPageOptionsOnImages) {
       {"jpg", {"-o", "OUT/x.jpg"}, "lossy compression"},
       {"JPEG", {"-o", "OUT/x.JPEG"}, "lossy compression"},
       {"title on a png", {"-o", "OUT/x.png", "--title", "T"}, "--title is the caption of a page"},
-      {"guides on a pgm", {"-o", "OUT/x.pgm", "--guides"}, "--guides marks the page's margin"},
       {"page in a missing folder", {"-o", "OUT/nowhere/x.pdf", "--size", "200x100", "--dpi", "72"}, "cannot write"},
   };
   for (const Case& c : cases) {
