@@ -25,9 +25,15 @@ struct Depths {
       std::ostringstream out, err;
       px::rlekit::RunRlekit({"decode", std::string(PX_SAMPLES) + "/" + name + ".RLE", "-o", Path(name)}, out, err);
     }
+    // A texture: a small colour stereogram of its own, 256 x 256.
+    std::ostringstream out, err;
+    px::rlekit::RunRlekit({"stereogram", Path("SPHERE"), "-o", Path("texture"), "--size", "256x256", "--dpi", "50",
+                           "--dots", "colours:12", "--seed", "9", "--quiet"},
+                          out, err);
   }
   ~Depths() { fs::remove_all(Dir); }
   std::string Path(const std::string& name) const { return (Dir / (name + ".png")).string(); }
+  // (the texture is made from SPHERE in the constructor)
   fs::path Dir;
 };
 
@@ -36,11 +42,12 @@ const Depths& TheDepths() {
   return d;
 }
 
-void Run(benchmark::State& state, const char* depth) {
+void Run(benchmark::State& state, const char* depth, std::vector<std::string> extra = {}) {
   const Depths& d = TheDepths();
   const std::string out = (d.Dir / "a4.png").string();
-  const std::vector<std::string> args = {"stereogram", d.Path(depth), "-o", out, "--paper", "a4", "--seed", "1",
-                                         "--threads", std::to_string(state.range(0)), "--quiet"};
+  std::vector<std::string> args = {"stereogram", d.Path(depth), "-o", out, "--paper", "a4", "--seed", "1",
+                                   "--threads", std::to_string(state.range(0)), "--quiet"};
+  for (std::string& a : extra) args.push_back(a == "TEXTURE" ? d.Path("texture") : a);
   for (auto _ : state) {
     std::ostringstream o, e;
     if (px::rlekit::RunRlekit(args, o, e) != 0) {
@@ -63,8 +70,27 @@ void Threads(benchmark::internal::Benchmark* b) {
   b->Arg(all);
 }
 
+// The patterns, each on 1 thread and on all cores.
+void BM_StereogramA4Grey8(benchmark::State& state) { Run(state, "WAVES", {"--dots", "grey:8"}); }
+void BM_StereogramA4Colours6(benchmark::State& state) { Run(state, "WAVES", {"--dots", "colours:6"}); }
+void BM_StereogramA4Texture(benchmark::State& state) { Run(state, "WAVES", {"--texture", "TEXTURE"}); }
+void BM_StereogramA4Grey8Oversample4(benchmark::State& state) {
+  Run(state, "WAVES", {"--dots", "grey:8", "--oversample", "4"});
+}
+void BM_StereogramA4Anaglyph(benchmark::State& state) { Run(state, "WAVES", {"--anaglyph", "red-cyan"}); }
+
+void OneAndAll(benchmark::internal::Benchmark* b) {
+  b->Arg(1);
+  b->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+}
+
+BENCHMARK(BM_StereogramA4Grey8)->Apply(OneAndAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StereogramA4Colours6)->Apply(OneAndAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StereogramA4Texture)->Apply(OneAndAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StereogramA4Grey8Oversample4)->Apply(OneAndAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StereogramA4Anaglyph)->Apply(OneAndAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK(BM_StereogramA4Waves)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StereogramA4Sphere)->Arg(1)->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StereogramA4Sphere)->Apply(OneAndAll)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

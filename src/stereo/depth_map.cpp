@@ -25,9 +25,10 @@ void SourceOf(int i, int n, int m, Scaling scaling, int32_t& index, float& weigh
 
 }  // namespace
 
-DepthSampler::DepthSampler(const DepthMap& map, int width, int height, Scaling scaling, bool invert, bool cross)
+DepthSampler::DepthSampler(const DepthMap& map, int width, int height, Scaling scaling, bool invert, bool cross,
+                           int across)
     : Map_(map),
-      Width_(width),
+      Width_(width * across),
       Height_(height),
       Scaling_(scaling),
       Flip_(invert != cross),
@@ -35,8 +36,9 @@ DepthSampler::DepthSampler(const DepthMap& map, int width, int height, Scaling s
   const double scale = std::min(static_cast<double>(width) / map.Width, static_cast<double>(height) / map.Height);
   FitW_ = std::clamp(static_cast<int>(std::lround(map.Width * scale)), 1, width);
   FitH_ = std::clamp(static_cast<int>(std::lround(map.Height * scale)), 1, height);
-  FitX_ = (width - FitW_) / 2;
+  FitX_ = (width - FitW_) / 2 * across;
   FitY_ = (height - FitH_) / 2;
+  FitW_ *= across;
   SrcX_.resize(FitW_);
   WeightX_.resize(FitW_);
   for (int x = 0; x < FitW_; ++x) SourceOf(x, FitW_, map.Width, scaling, SrcX_[x], WeightX_[x]);

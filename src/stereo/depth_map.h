@@ -21,16 +21,18 @@ enum class Scaling { Bilinear, Nearest };
 class DepthSampler {
  public:
   // invert reads the map the other way (1 far, 0 near); cross turns the whole
-  // scene over for cross-eyed viewing, the empty border included.
-  DepthSampler(const DepthMap& map, int width, int height, Scaling scaling, bool invert, bool cross);
+  // scene over for cross-eyed viewing, the empty border included. With
+  // across > 1 every row is sampled that many times finer across (for
+  // oversampling); the fit is that of the width x height picture.
+  DepthSampler(const DepthMap& map, int width, int height, Scaling scaling, bool invert, bool cross, int across = 1);
 
-  // Levels 0..MaxLevel of output row y, width values. scratch holds at least
-  // the map's width floats.
+  // Levels 0..MaxLevel of output row y, width x across values. scratch is
+  // working space.
   void Row(int y, uint16_t* levels, std::vector<float>& scratch) const;
 
  private:
   const DepthMap& Map_;
-  int Width_ = 0;
+  int Width_ = 0;  // samples a row: the width times across
   int Height_ = 0;
   Scaling Scaling_ = Scaling::Bilinear;
   bool Flip_ = false;        // the map's values turned over

@@ -43,9 +43,10 @@ void PatternRow(const Pattern& p, int y, int width, RowRandom& rng, uint32_t* va
       for (int x = 0; x < width; ++x) values[x] = rng.Byte() < p.Density ? 0xFFFFFFu : 0;
       break;
     case Pattern::Kind::Grey: {
+      uint32_t greys[256];
       const uint32_t top = static_cast<uint32_t>(p.Levels - 1);
-      for (int x = 0; x < width; ++x)
-        values[x] = GreyColour(static_cast<uint8_t>((Below(rng, top + 1) * 255 + top / 2) / top));
+      for (uint32_t k = 0; k <= top; ++k) greys[k] = GreyColour(static_cast<uint8_t>((k * 255 + top / 2) / top));
+      for (int x = 0; x < width; ++x) values[x] = greys[Below(rng, top + 1)];
       break;
     }
     case Pattern::Kind::Palette: {

@@ -1,9 +1,11 @@
 // PNG written band by band: each band is a piece of one deflate stream,
 // compressed on its own and closed with a sync flush (the last with the
-// stream's end), so the pieces join into one valid zlib stream; the Adler-32
-// checks of the bands are combined in order.
+// stream's end), so the pieces join into one valid zlib stream. Each band is
+// an IDAT chunk of its own, complete with its CRC, made on the thread that
+// encodes it; the Adler-32 checks of the bands are combined in order.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -60,8 +62,10 @@ class PngEncoder : public RasterEncoder {
       phys.push_back(1);  // the unit is the metre
       PutChunk(out, "pHYs", phys.data(), phys.size());
     }
-    // The zlib stream header: deflate, 32 KiB window, no dictionary.
-    Stream_ = {0x78, 0x01};
+    // The zlib stream header (deflate, 32 KiB window, no dictionary) in an
+    // IDAT chunk of its own.
+    const uint8_t zlibHeader[2] = {0x78, 0x01};
+    PutChunk(out, "IDAT", zlibHeader, 2);
     return out;
   }
 
@@ -84,6 +88,7 @@ class PngEncoder : public RasterEncoder {
     band.Check = static_cast<uint32_t>(adler32_z(adler32(0L, Z_NULL, 0), raw.data(), raw.size()));
 
     z_stream z{};
+    constexpr std::size_t ChunkHead = 8;  // length and type
     // Raw deflate (negative window bits): the zlib header and check are
     // written once for the whole stream. Random black and white dots carry
     // a full bit of information each (and repeat at shifts that are not
@@ -91,40 +96,40 @@ class PngEncoder : public RasterEncoder {
     // separation apart, which the fastest level finds.
     const int level = Info_.Format == PixelFormat::Bilevel ? 0 : 1;
     if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
-    band.Bytes.resize(deflateBound(&z, raw.size()) + 64);
+    const std::size_t room = deflateBound(&z, raw.size()) + 64;
+    band.Bytes.resize(ChunkHead + room + 4);
     z.next_in = raw.data();
     z.avail_in = static_cast<uInt>(raw.size());
-    z.next_out = band.Bytes.data();
-    z.avail_out = static_cast<uInt>(band.Bytes.size());
+    z.next_out = band.Bytes.data() + ChunkHead;
+    z.avail_out = static_cast<uInt>(room);
     const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
     const bool ok = last ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0;
-    band.Bytes.resize(band.Bytes.size() - z.avail_out);
+    const std::size_t data = room - z.avail_out;
     deflateEnd(&z);
     if (!ok) throw std::runtime_error("deflate failed");
+    std::vector<uint8_t> head;
+    Put32(head, static_cast<uint32_t>(data));
+    head.insert(head.end(), {'I', 'D', 'A', 'T'});
+    std::copy(head.begin(), head.end(), band.Bytes.begin());
+    const auto crc = static_cast<uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), band.Bytes.data() + 4, data + 4));
+    band.Bytes.resize(ChunkHead + data);
+    Put32(band.Bytes, crc);
   }
 
-  void Frame(const EncodedBand& band, std::vector<uint8_t>& out) override {
-    Stream_.insert(Stream_.end(), band.Bytes.begin(), band.Bytes.end());
+  void Account(const EncodedBand& band) override {
     Adler_ = static_cast<uint32_t>(adler32_combine(Adler_, band.Check, static_cast<z_off_t>(band.RawLength)));
-    // A chunk of a few hundred kilobytes at most: flush whole chunks.
-    if (Stream_.size() >= ChunkTarget) {
-      PutChunk(out, "IDAT", Stream_.data(), Stream_.size());
-      Stream_.clear();
-    }
   }
 
+  // The stream's Adler-32 closes it, in the last IDAT chunk.
   std::vector<uint8_t> Trailer() override {
-    std::vector<uint8_t> out;
-    Put32(Stream_, Adler_);
-    PutChunk(out, "IDAT", Stream_.data(), Stream_.size());
-    Stream_.clear();
+    std::vector<uint8_t> check, out;
+    Put32(check, Adler_);
+    PutChunk(out, "IDAT", check.data(), check.size());
     PutChunk(out, "IEND", nullptr, 0);
     return out;
   }
 
  private:
-  static constexpr std::size_t ChunkTarget = 1 << 18;
-
   // Eight pixels to a byte, the leftmost in the high bit.
   void PackBits(const uint8_t* src, uint8_t* dst) const {
     const int w = Info_.Width;
@@ -143,7 +148,6 @@ class PngEncoder : public RasterEncoder {
 
   RasterInfo Info_;
   std::size_t RowBytes_ = 0;
-  std::vector<uint8_t> Stream_;
   uint32_t Adler_ = 1;  // the Adler-32 of nothing
 };
 

@@ -25,9 +25,7 @@ class PnmEncoder : public RasterEncoder {
       for (uint8_t& b : band.Bytes) b = static_cast<uint8_t>(b ? 255 : 0);
   }
 
-  void Frame(const EncodedBand& band, std::vector<uint8_t>& out) override {
-    out.insert(out.end(), band.Bytes.begin(), band.Bytes.end());
-  }
+  void Account(const EncodedBand&) override {}
 
   std::vector<uint8_t> Trailer() override { return {}; }
 

@@ -26,7 +26,7 @@ struct RasterInfo {
   PixelFormat Format = PixelFormat::Bilevel;
 };
 
-// One band, encoded.
+// One band, encoded: the bytes it takes in the file.
 struct EncodedBand {
   std::vector<uint8_t> Bytes;
   uint32_t Check = 0;        // the format's running check of the band's data
@@ -41,8 +41,8 @@ class RasterEncoder {
   // Encodes rows of pixels (Width x BytesPerPixel bytes each). May run on
   // any thread, for any band, at the same time as other calls to it.
   virtual void EncodeBand(const uint8_t* pixels, int rows, bool last, EncodedBand& band) const = 0;
-  // The bytes of a band in the file; called once per band, in order.
-  virtual void Frame(const EncodedBand& band, std::vector<uint8_t>& out) = 0;
+  // Takes note of a band as it is put out; called once per band, in order.
+  virtual void Account(const EncodedBand& band) = 0;
   // The bytes after the last band.
   virtual std::vector<uint8_t> Trailer() = 0;
 };

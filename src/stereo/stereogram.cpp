@@ -43,8 +43,8 @@ class RowPainter {
       : S_(s),
         Format_(format),
         Wide_(s.Width * s.Oversample),
-        Sampler_(map, s.Glasses == Anaglyph::None ? Wide_ : s.Width, s.Height, s.DepthScaling, s.InvertDepth,
-                 s.Cross),
+        Sampler_(map, s.Width, s.Height, s.DepthScaling, s.InvertDepth, s.Cross,
+                 s.Glasses == Anaglyph::None ? s.Oversample : 1),
         Builder_(tables, s.Glasses == Anaglyph::None ? Wide_ : 1, s.HiddenSurface) {
     if (s.Glasses != Anaglyph::None) {
       Anaglyph_ = std::make_unique<AnaglyphRow>(s.Geo, s.Width);
@@ -83,6 +83,18 @@ class RowPainter {
   void FilterDown(uint8_t* out) const {
     const int n = S_.Oversample;
     const uint32_t* v = Values_.data();
+    if (n == 1 && Format_ == PixelFormat::Grey8) {
+      for (int x = 0; x < S_.Width; ++x) out[x] = static_cast<uint8_t>(v[x]);
+      return;
+    }
+    if (n == 1 && Format_ == PixelFormat::Rgb8) {
+      for (int x = 0; x < S_.Width; ++x, out += 3) {
+        out[0] = static_cast<uint8_t>(v[x] >> 16);
+        out[1] = static_cast<uint8_t>(v[x] >> 8);
+        out[2] = static_cast<uint8_t>(v[x]);
+      }
+      return;
+    }
     for (int x = 0; x < S_.Width; ++x, v += n) {
       uint32_t r = 0, g = 0, b = 0;
       for (int k = 0; k < n; ++k) {
@@ -165,22 +177,20 @@ class Pipeline {
   }
 
   bool Run(ByteSink& sink, const std::function<void(int)>& progress, std::string& error) {
-    std::vector<uint8_t> out = Encoder_.Header();
-    bool ok = sink.Write(out);
+    bool ok = sink.Write(Encoder_.Header());
     if (ok && S_.Guides) {
       Band& guides = Slots_[0];
       guides.Pixels = GuidePixels(S_, Format_);
       Encoder_.EncodeBand(guides.Pixels.data(), GuideRows(S_), false, guides.Encoded);
-      out.clear();
-      Encoder_.Frame(guides.Encoded, out);
-      ok = sink.Write(out);
+      Encoder_.Account(guides.Encoded);
+      ok = sink.Write(guides.Encoded.Bytes);
     }
     if (Threads_ == 1) {
       RowPainter painter(Map_, S_, Tables_, Format_);
       Band& band = Slots_[0];
       for (int b = 0; ok && b < Bands_; ++b) {
         Build(painter, b, band);
-        ok = Put(band, sink, out, progress, b);
+        ok = Put(band, sink, progress, b);
       }
     } else if (ok) {
       std::vector<std::thread> workers;
@@ -194,7 +204,7 @@ class Pipeline {
             Changed_.wait(lock, [&] { return band.Ready || Failed_; });
             if (Failed_) break;
           }
-          ok = Put(band, sink, out, progress, b);
+          ok = Put(band, sink, progress, b);
           {
             std::lock_guard lock(Mutex_);
             band.Ready = false;
@@ -234,10 +244,9 @@ class Pipeline {
     Encoder_.EncodeBand(band.Pixels.data(), rows, b == Bands_ - 1, band.Encoded);
   }
 
-  bool Put(Band& band, ByteSink& sink, std::vector<uint8_t>& out, const std::function<void(int)>& progress, int b) {
-    out.clear();
-    Encoder_.Frame(band.Encoded, out);
-    if (!sink.Write(out)) return false;
+  bool Put(Band& band, ByteSink& sink, const std::function<void(int)>& progress, int b) {
+    Encoder_.Account(band.Encoded);
+    if (!sink.Write(band.Encoded.Bytes)) return false;
     if (progress) progress(std::min(S_.Height, (b + 1) * Rows_));
     return true;
   }
