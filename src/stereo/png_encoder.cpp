@@ -73,7 +73,8 @@ class PngEncoder : public RasterEncoder {
     // Filter type 0 (none) on every row: the dots are random, prediction
     // gains nothing.
     const std::size_t lineBytes = RowBytes_ + 1;
-    std::vector<uint8_t> raw(lineBytes * static_cast<std::size_t>(rows));
+    std::vector<uint8_t>& raw = band.Raw;
+    raw.resize(lineBytes * static_cast<std::size_t>(rows));
     const std::size_t pixelRow = static_cast<std::size_t>(Info_.Width) * BytesPerPixel(Info_.Format);
     for (int y = 0; y < rows; ++y) {
       uint8_t* line = raw.data() + lineBytes * static_cast<std::size_t>(y);
@@ -87,7 +88,6 @@ class PngEncoder : public RasterEncoder {
     band.RawLength = raw.size();
     band.Check = static_cast<uint32_t>(adler32_z(adler32(0L, Z_NULL, 0), raw.data(), raw.size()));
 
-    z_stream z{};
     constexpr std::size_t ChunkHead = 8;  // length and type
     // Raw deflate (negative window bits): the zlib header and check are
     // written once for the whole stream. Random black and white dots carry
@@ -95,7 +95,20 @@ class PngEncoder : public RasterEncoder {
     // whole bytes), so they are stored; bytes per pixel repeat one
     // separation apart, which the fastest level finds.
     const int level = Info_.Format == PixelFormat::Bilevel ? 0 : 1;
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+    if (!band.Codec) {
+      auto* fresh = new z_stream{};
+      if (deflateInit2(fresh, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        delete fresh;
+        throw std::bad_alloc();
+      }
+      band.Codec = std::shared_ptr<void>(fresh, [](void* p) {
+        deflateEnd(static_cast<z_stream*>(p));
+        delete static_cast<z_stream*>(p);
+      });
+    } else {
+      deflateReset(static_cast<z_stream*>(band.Codec.get()));
+    }
+    z_stream& z = *static_cast<z_stream*>(band.Codec.get());
     const std::size_t room = deflateBound(&z, raw.size()) + 64;
     band.Bytes.resize(ChunkHead + room + 4);
     z.next_in = raw.data();
@@ -105,7 +118,6 @@ class PngEncoder : public RasterEncoder {
     const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
     const bool ok = last ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0;
     const std::size_t data = room - z.avail_out;
-    deflateEnd(&z);
     if (!ok) throw std::runtime_error("deflate failed");
     std::vector<uint8_t> head;
     Put32(head, static_cast<uint32_t>(data));

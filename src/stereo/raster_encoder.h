@@ -31,6 +31,11 @@ struct EncodedBand {
   std::vector<uint8_t> Bytes;
   uint32_t Check = 0;        // the format's running check of the band's data
   std::size_t RawLength = 0; // bytes the check covers
+  // Working memory the encoder keeps with the band, reused by the next band
+  // encoded into the same one: large buffers allocated afresh for every
+  // band cost more than the encoding when many threads do it.
+  std::vector<uint8_t> Raw;
+  std::shared_ptr<void> Codec;
 };
 
 class RasterEncoder {
