@@ -1,0 +1,91 @@
+#include "stereo/row_painter.h"
+
+namespace px::stereo {
+
+Geometry BuiltGeometry(const StereogramSettings& s) {
+  Geometry g = s.Geo;
+  g.Dpi = s.Geo.Dpi * s.Oversample;
+  return g;
+}
+
+RowPainter::RowPainter(const DepthMap& map, const StereogramSettings& s, const DepthTables& tables,
+                       PixelFormat format)
+    : S_(s),
+      Format_(format),
+      Wide_(s.Width * s.Oversample),
+      Sampler_(map, s.Width, s.Height, s.DepthScaling, s.InvertDepth, s.Cross,
+               s.Glasses == Anaglyph::None ? s.Oversample : 1),
+      Builder_(tables, s.Glasses == Anaglyph::None ? Wide_ : 1, s.HiddenSurface) {
+  if (s.Glasses != Anaglyph::None) {
+    Anaglyph_ = std::make_unique<AnaglyphRow>(s.Geo, s.Width);
+    Left_.resize(static_cast<std::size_t>(s.Width));
+    Right_.resize(static_cast<std::size_t>(s.Width));
+  } else if (!PlainDots()) {
+    Pattern_.resize(static_cast<std::size_t>(s.Width));
+    Values_.resize(static_cast<std::size_t>(Wide_));
+  } else {
+    Dots_.resize(static_cast<std::size_t>(s.Width));
+  }
+}
+
+void RowPainter::Paint(int y, uint8_t* out) {
+  RowRandom rng(S_.Seed, static_cast<uint64_t>(y));
+  if (Anaglyph_) return PaintAnaglyph(y, out, rng);
+  Sampler_.Row(y, Builder_.Levels(), Scratch_);
+  Builder_.Link(rng);
+  if (PlainDots()) {
+    // Black and white dots at the output's own resolution: one byte a dot.
+    uint8_t* dots = Format_ == PixelFormat::Bilevel ? out : Dots_.data();
+    Builder_.ColourDots(S_.Dots.Density, rng, dots);
+    if (Format_ != PixelFormat::Bilevel)
+      for (int x = 0; x < S_.Width; ++x) out = StorePixel(dots[x] ? 0xFFFFFFu : 0, Format_, out);
+    return;
+  }
+  PatternRow(S_.Dots, y, S_.Width, rng, Pattern_.data());
+  Builder_.ColourPattern(Pattern_.data(), S_.Oversample, Values_.data());
+  FilterDown(out);
+}
+
+// Each output pixel is the mean of its Oversample built pixels.
+void RowPainter::FilterDown(uint8_t* out) const {
+  const int n = S_.Oversample;
+  const uint32_t* v = Values_.data();
+  if (n == 1 && Format_ == PixelFormat::Grey8) {
+    for (int x = 0; x < S_.Width; ++x) out[x] = static_cast<uint8_t>(v[x]);
+    return;
+  }
+  if (n == 1 && Format_ == PixelFormat::Rgb8) {
+    for (int x = 0; x < S_.Width; ++x, out += 3) {
+      out[0] = static_cast<uint8_t>(v[x] >> 16);
+      out[1] = static_cast<uint8_t>(v[x] >> 8);
+      out[2] = static_cast<uint8_t>(v[x]);
+    }
+    return;
+  }
+  for (int x = 0; x < S_.Width; ++x, v += n) {
+    uint32_t r = 0, g = 0, b = 0;
+    for (int k = 0; k < n; ++k) {
+      r += v[k] >> 16 & 0xFF;
+      g += v[k] >> 8 & 0xFF;
+      b += v[k] & 0xFF;
+    }
+    const uint32_t half = static_cast<uint32_t>(n / 2);
+    const uint32_t un = static_cast<uint32_t>(n);
+    out = StorePixel((r + half) / un << 16 | (g + half) / un << 8 | (b + half) / un, Format_, out);
+  }
+}
+
+// The left eye's image in red, the right eye's in the other filter's
+// colours, over white paper.
+void RowPainter::PaintAnaglyph(int y, uint8_t* out, RowRandom& rng) {
+  Sampler_.Row(y, Anaglyph_->Levels(), Scratch_);
+  Anaglyph_->Build(S_.Dots, rng, Left_.data(), Right_.data());
+  const bool green = S_.Glasses != Anaglyph::RedBlue;
+  const bool blue = S_.Glasses != Anaglyph::RedGreen;
+  for (int x = 0; x < S_.Width; ++x) {
+    const uint32_t l = Left_[x] & 0xFF, r = Right_[x] & 0xFF;
+    out = StorePixel(l << 16 | (green ? r << 8 : 0) | (blue ? r : 0), Format_, out);
+  }
+}
+
+}  // namespace px::stereo
