@@ -128,7 +128,7 @@ class PngEncoder : public RasterEncoder {
     Put32(band.Bytes, crc);
   }
 
-  void Account(const EncodedBand& band) override {
+  void Account(EncodedBand& band) override {
     Adler_ = static_cast<uint32_t>(adler32_combine(Adler_, band.Check, static_cast<z_off_t>(band.RawLength)));
   }
 

@@ -25,7 +25,7 @@ class PnmEncoder : public RasterEncoder {
       for (uint8_t& b : band.Bytes) b = static_cast<uint8_t>(b ? 255 : 0);
   }
 
-  void Account(const EncodedBand&) override {}
+  void Account(EncodedBand&) override {}
 
   std::vector<uint8_t> Trailer() override { return {}; }
 

@@ -46,8 +46,10 @@ class RasterEncoder {
   // Encodes rows of pixels (Width x BytesPerPixel bytes each). May run on
   // any thread, for any band, at the same time as other calls to it.
   virtual void EncodeBand(const uint8_t* pixels, int rows, bool last, EncodedBand& band) const = 0;
-  // Takes note of a band as it is put out; called once per band, in order.
-  virtual void Account(const EncodedBand& band) = 0;
+  // Takes note of a band as it is put out; called once per band, in order,
+  // before its Bytes are written. An encoder that gathers the picture
+  // elsewhere may take the Bytes, leaving nothing to write.
+  virtual void Account(EncodedBand& band) = 0;
   // The bytes after the last band.
   virtual std::vector<uint8_t> Trailer() = 0;
 };

@@ -3,6 +3,7 @@
 // and nothing left on disk.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <turbojpeg.h>
 
 #include <cmath>
 #include <cstdio>
@@ -193,7 +194,7 @@ TEST(RlekitStereogram, RefusesBadInputWithOneLineAndLeavesNoFile) {
       {"output is the input", {"IN", "-o", "IN"}, 2, "is the input file itself"},
       {"invalid .RLE", {"BAD.RLE", "-o", "OUT.png"}, 1, "is not a valid .RLE picture"},
       {"missing texture", {"IN", "-o", "OUT.png", "--dpi", "20", "--texture", "MISSING.png"}, 2, "cannot read"},
-      {"texture not an image", {"IN", "-o", "OUT.png", "--dpi", "20", "--texture", "TEXT.png"}, 2, "is not a PNG image"},
+      {"texture not an image", {"IN", "-o", "OUT.png", "--dpi", "20", "--texture", "TEXT.png"}, 2, "is neither a PNG nor a JPEG image"},
       {"bad hex colour", {"IN", "-o", "OUT.png", "--dots", "ff00zz,00ff00"}, 2, "dots 'ff00zz,00ff00'"},
       {"one colour", {"IN", "-o", "OUT.png", "--dots", "#ff0000"}, 2, "give 2 to 256 colours"},
       {"one grey level", {"IN", "-o", "OUT.png", "--dots", "grey:1"}, 2, "the count must be from 2 to 256"},
@@ -290,6 +291,58 @@ TEST(RlekitStereogram, PatternsChooseTheirPixels) {
   }
   ASSERT_EQ(Rlekit({"stereogram", dir / "in.pgm", "-o", dir / "out.ppm", "--size", "300x100", "--dpi", "72"}).Status, 0);
   EXPECT_EQ(ReadText(dir / "out.ppm").rfind("P6\n300 100\n255\n", 0), 0u);
+}
+
+// A JPEG texture of flat 8 x 8 blocks, 64 x 16: block (bx, by) has the
+// colour Block(bx, by).
+uint32_t Block(int bx, int by) { return static_cast<uint32_t>(0x200000 * (bx + 1) + 0x004000 * (by + 2) + 0x20 * bx); }
+
+void WriteBlockJpeg(const std::string& path) {
+  const int w = 64, h = 16;
+  std::vector<uint8_t> rgb;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t c = Block(x / 8, y / 8);
+      rgb.insert(rgb.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+    }
+  tjhandle tj = tjInitCompress();
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  ASSERT_EQ(tjCompress2(tj, rgb.data(), w, 0, h, TJPF_RGB, &jpeg, &size, TJSAMP_444, 100, TJFLAG_ACCURATEDCT), 0);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg), static_cast<std::streamsize>(size));
+  tjFree(jpeg);
+  tjDestroy(tj);
+}
+
+// Pixels that no pair links take the texture's colour at their place: at
+// 72 DPI the last 90 columns of every row, here on the far plane beside the
+// fitted depth map.
+TEST(RlekitStereogram, JpegTextureShowsWhereNothingIsLinked) {
+  TempFolder dir;
+  WriteSpherePgm(dir / "in.pgm", 80, 60);
+  WriteBlockJpeg(dir / "texture.jpg");
+  const CliResult r = Rlekit({"stereogram", dir / "in.pgm", "-o", dir / "out.ppm", "--size", "300x40", "--dpi", "72",
+                              "--texture", dir / "texture.jpg", "--quiet"});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const std::string ppm = ReadText(dir / "out.ppm");
+  const std::string header = "P6\n300 40\n255\n";
+  ASSERT_EQ(ppm.rfind(header, 0), 0u);
+  const auto at = [&](int x, int y) {
+    const std::size_t i = header.size() + 3 * (static_cast<std::size_t>(y) * 300 + x);
+    return static_cast<uint32_t>(static_cast<uint8_t>(ppm[i])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(ppm[i + 1])) << 8 | static_cast<uint8_t>(ppm[i + 2]);
+  };
+  const auto near = [](uint32_t a, uint32_t b) {
+    for (int shift : {16, 8, 0})
+      if (std::abs(static_cast<int>(a >> shift & 255) - static_cast<int>(b >> shift & 255)) > 4) return false;
+    return true;
+  };
+  for (int y : {0, 5, 39})
+    for (int x = 300 - 90; x < 300; ++x) {
+      // Block centres only: the colours between blocks may blend.
+      if (x % 8 == 0 || x % 8 == 7 || y % 8 == 0 || y % 8 == 7) continue;
+      EXPECT_TRUE(near(at(x, y), Block(x % 64 / 8, y % 16 / 8))) << x << ", " << y << ": " << std::hex << at(x, y);
+    }
 }
 
 // At 72 DPI the far plane's separation is 90 dots: two discs of radius 3

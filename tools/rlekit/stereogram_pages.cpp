@@ -66,8 +66,9 @@ void PageRasterEncoder::EncodeBand(const uint8_t* pixels, int rows, bool, stereo
   }
 }
 
-void PageRasterEncoder::Frame(const stereo::EncodedBand& band, std::vector<uint8_t>&) {
+void PageRasterEncoder::Account(stereo::EncodedBand& band) {
   Picture_.Pixels.insert(Picture_.Pixels.end(), band.Bytes.begin(), band.Bytes.end());
+  band.Bytes.clear();
 }
 
 bool MakePage(StereogramOutput kind, const pages::Raster& picture, const pages::PageLayout& layout,

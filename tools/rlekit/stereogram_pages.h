@@ -27,14 +27,15 @@ stereo::pages::PageLayout PageLayoutFor(const StereogramRequest& request);
 void DotsToFillPaper(const stereo::pages::PageLayout& layout, double dpi, int& width, int& height);
 
 // Stands in for an image writer: packs the generator's rows into a page
-// raster (black and white 1 bit a dot) and puts out no bytes. The bands
-// arrive in order; Picture() holds the whole picture afterwards.
+// raster (black and white 1 bit a dot) and takes each band's bytes, so none
+// are put out. The bands arrive in order; Picture() holds the whole picture
+// afterwards.
 class PageRasterEncoder : public stereo::RasterEncoder {
  public:
   explicit PageRasterEncoder(const stereo::RasterInfo& info);
   std::vector<uint8_t> Header() override { return {}; }
   void EncodeBand(const uint8_t* pixels, int rows, bool last, stereo::EncodedBand& band) const override;
-  void Frame(const stereo::EncodedBand& band, std::vector<uint8_t>& out) override;
+  void Account(stereo::EncodedBand& band) override;
   std::vector<uint8_t> Trailer() override { return {}; }
   const stereo::pages::Raster& Picture() const { return Picture_; }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "rlekit/image_io.h"
+#include "rlekit/jpeg_input.h"
 
 namespace px::rlekit {
 namespace {
@@ -17,9 +18,20 @@ constexpr png_uint_32 MaxPixels = 1u << 24;
 bool ReadTexture(const std::string& path, stereo::ColourTexture& texture, std::string& error) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(path, bytes, error)) return false;
+  if (LooksLikeJpeg(bytes)) {
+    JpegPixels jpeg;
+    if (!DecodeJpeg(bytes, path, 3, MaxSide, MaxPixels, jpeg, error)) return false;
+    texture.Width = jpeg.Width;
+    texture.Height = jpeg.Height;
+    texture.Rgb.resize(static_cast<std::size_t>(jpeg.Width) * jpeg.Height);
+    for (std::size_t i = 0; i < texture.Rgb.size(); ++i)
+      texture.Rgb[i] = static_cast<uint32_t>(jpeg.Samples[3 * i]) << 16 |
+                       static_cast<uint32_t>(jpeg.Samples[3 * i + 1]) << 8 | jpeg.Samples[3 * i + 2];
+    return true;
+  }
   static const uint8_t pngSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (bytes.size() < 8 || std::memcmp(bytes.data(), pngSig, 8) != 0) {
-    error = "texture '" + path + "' is not a PNG image";
+    error = "texture '" + path + "' is neither a PNG nor a JPEG image";
     return false;
   }
   png_image image;

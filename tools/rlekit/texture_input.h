@@ -8,8 +8,9 @@
 
 namespace px::rlekit {
 
-// Reads a PNG (any kind). A size above 16384 a side or 16 million pixels is
-// refused from the header, before the pixels are read.
+// Reads a PNG (any kind) or a JPEG (grey or colour). A size above 16384 a
+// side or 16 million pixels is refused from the header, before the pixels
+// are read.
 bool ReadTexture(const std::string& path, stereo::ColourTexture& texture, std::string& error);
 
 }  // namespace px::rlekit
