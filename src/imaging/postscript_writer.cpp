@@ -121,12 +121,16 @@ void WritePostScriptHeader(Program& p, std::string_view dir, std::string_view ba
                            std::string_view title) {
   PrintState& ps = p.Print;
   ps.RowsWritten = 0;
-  // The page is named after the picture's host file, not its DOS name: an
-  // alias such as MYPICT~1 with another extension may stand for an
-  // unrelated file, which must not be replaced.
-  const std::string picture = p.M.Disk.HostName(p.Reader.BoundPath);
-  if (picture.empty()) return;
-  ps.Out = p.M.Disk.CreateHostText(Text(dir), PostScriptHostName(picture, baseName), PrintBufferBytes);
+  if (ps.CreateOutput) {
+    ps.Out = ps.CreateOutput(PrintBufferBytes);
+  } else {
+    // The page is named after the picture's host file, not its DOS name: an
+    // alias such as MYPICT~1 with another extension may stand for an
+    // unrelated file, which must not be replaced.
+    const std::string picture = p.M.Disk.HostName(p.Reader.BoundPath);
+    if (picture.empty()) return;
+    ps.Out = p.M.Disk.CreateHostText(Text(dir), PostScriptHostName(picture, baseName), PrintBufferBytes);
+  }
   if (!ps.Out) return;
   DosTextWriter& out = *ps.Out;
   for (std::string_view line : PrologBeforeTitle) WriteLine(out, line);

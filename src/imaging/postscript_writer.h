@@ -16,8 +16,8 @@ inline constexpr std::size_t PrintBufferBytes = 25000;
 
 // Creates Dir + BaseName + "ps" and writes everything before the first data
 // row. On the host the file gets the name PostScriptHostName gives for the
-// picture's own host name. When the file cannot be created, p.Print.Out
-// stays empty.
+// picture's own host name; Print.CreateOutput, when set, makes the writer
+// instead. When the file cannot be created, p.Print.Out stays empty.
 void WritePostScriptHeader(Program& p, std::string_view dir, std::string_view baseName,
                            std::string_view title);
 

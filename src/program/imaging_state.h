@@ -79,6 +79,10 @@ struct PrintState {
   // Whether the "Creating File" line is on the screen as written, unchanged
   // since: nothing but the progress text writes there during the run.
   bool CreatingShown = false;
+  // Optional: makes the writer the page goes to, given the buffer size, in
+  // place of the file beside the picture; nullptr when it cannot be made.
+  // Tools that write the page to a file of their choice hook in here.
+  std::function<std::unique_ptr<DosTextWriter>(std::size_t bufferBytes)> CreateOutput;
 };
 
 }  // namespace px

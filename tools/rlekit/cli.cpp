@@ -1,5 +1,7 @@
 #include "rlekit/cli.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <set>
 
 #include "rlekit/image_io.h"
+#include "rlekit/output_file.h"
 #include "rlekit/program_runs.h"
 #include "rlekit/rle_decode.h"
 #include "rlekit/rle_encode.h"
@@ -226,8 +229,6 @@ void RefuseOverwritingInput(const std::string& input, const std::string& output)
 DecodedRle LoadRle(const std::string& path, bool keepLines = false) {
   std::vector<uint8_t> bytes;
   std::string error;
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) throw Failure{ExitError, "cannot read '" + path + "': it is a directory"};
   if (!ReadWholeFile(path, bytes, error)) throw Failure{ExitError, error};
   return DecodeRle(bytes, keepLines);
 }
@@ -258,13 +259,13 @@ void RequireDone(const std::string& path, const RunOutcome& o) {
   throw Failure{ExitError, o.Message};
 }
 
-// Fails with status 2 unless the file can be opened for reading.
+// Fails with status 2 unless the file is a regular file that can be opened
+// for reading.
 void RequireReadable(const std::string& path) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) throw Failure{ExitError, "cannot read '" + path + "': it is a directory"};
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw Failure{ExitError, "cannot read '" + path + "': " + std::strerror(errno)};
-  std::fclose(f);
+  std::string error;
+  const int fd = OpenInput(path, error);
+  if (fd < 0) throw Failure{ExitError, error};
+  ::close(fd);
 }
 
 // --- encode --------------------------------------------------------------------
@@ -316,7 +317,7 @@ int Encode(const Parsed& p, std::ostream& out) {
       same = back.Lines[y][x] == grid.Depth[y * grid.Width + x / h];
   if (!same) throw Failure{ExitError, "internal error: the encoded file does not read back as the picture"};
 
-  if (!WriteFileAtomic(target, result.Bytes, error)) throw Failure{ExitError, error};
+  if (!WriteOutput(target, result.Bytes, error)) throw Failure{ExitError, error};
   out << target << ": " << grid.Width << " x " << grid.Height << " samples (H " << h << ", V " << v << "), "
       << result.LiteralTokens << " literal and " << result.ReferenceTokens << " reference tokens, "
       << result.Bytes.size() << " bytes";

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "rlekit/jpeg_input.h"
+#include "rlekit/output_file.h"
 
 namespace px::rlekit {
 
@@ -267,97 +268,23 @@ bool EncodePng(int width, int height, int bitDepth, int colourType, const Palett
 }  // namespace
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-  File f(std::fopen(path.c_str(), "rb"));
-  if (!f) {
-    error = "cannot read '" + path + "': " + SysError();
-    return false;
-  }
+  const int fd = OpenInput(path, error);
+  if (fd < 0) return false;
   bytes.clear();
   uint8_t buf[65536];
   for (;;) {
-    const std::size_t n = std::fread(buf, 1, sizeof buf, f.get());
-    bytes.insert(bytes.end(), buf, buf + n);
-    if (n < sizeof buf) break;
-  }
-  if (std::ferror(f.get())) {
-    error = "cannot read '" + path + "': " + SysError();
-    return false;
-  }
-  return true;
-}
-
-AtomicFile::~AtomicFile() { Discard(); }
-
-void AtomicFile::Discard() {
-  if (Fd_ >= 0) ::close(Fd_);
-  Fd_ = -1;
-  if (!Temp_.empty()) std::remove(Temp_.c_str());
-  Temp_.clear();
-}
-
-bool AtomicFile::Open(const std::string& path, std::string& error) {
-  Discard();
-  Path_ = path;
-  Errno_ = 0;
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string temp = dir + "." + base + ".XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  Fd_ = mkstemp(name.data());
-  if (Fd_ < 0) {
-    error = "cannot write '" + path + "': " + SysError();
-    return false;
-  }
-  Temp_ = name.data();
-  return true;
-}
-
-bool AtomicFile::Write(const uint8_t* data, std::size_t size) {
-  if (Fd_ < 0 || Errno_ != 0) return false;
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(Fd_, data + done, size - done);
+    const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      Errno_ = n < 0 ? errno : EIO;
+    if (n < 0) {
+      error = "cannot read '" + path + "': " + SysError();
+      ::close(fd);
       return false;
     }
-    done += static_cast<std::size_t>(n);
+    if (n == 0) break;
+    bytes.insert(bytes.end(), buf, buf + n);
   }
+  ::close(fd);
   return true;
-}
-
-bool AtomicFile::Commit(std::string& error) {
-  if (Fd_ < 0) {
-    error = "cannot write '" + Path_ + "': not open";
-    return false;
-  }
-  int saved = Errno_;
-  if (::close(Fd_) != 0 && saved == 0) saved = errno;
-  Fd_ = -1;
-  // mkstemp makes the file private; give it the usual permissions.
-  if (saved == 0) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(Temp_.c_str(), 0666 & ~mask);
-    if (std::rename(Temp_.c_str(), Path_.c_str()) != 0) saved = errno;
-  }
-  if (saved != 0) {
-    Discard();
-    error = "cannot write '" + Path_ + "': " + std::strerror(saved);
-    return false;
-  }
-  Temp_.clear();
-  return true;
-}
-
-bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  AtomicFile file;
-  if (!file.Open(path, error)) return false;
-  file.Write(bytes.data(), bytes.size());
-  return file.Commit(error);
 }
 
 bool ReadGreyImage(const std::string& path, GreyImage& image, std::string& error) {
@@ -427,7 +354,7 @@ bool WriteGreyPng(const std::string& path, int width, int height, const std::vec
     rows[y].assign(grey.begin() + static_cast<long>(y) * width, grey.begin() + static_cast<long>(y + 1) * width);
   std::vector<uint8_t> bytes;
   if (!EncodePng(width, height, 8, PNG_COLOR_TYPE_GRAY, nullptr, rows, bytes, error)) return false;
-  return WriteFileAtomic(path, bytes, error);
+  return WriteOutput(path, bytes, error);
 }
 
 bool WritePalettePng(const std::string& path, int width, int height, const std::vector<uint8_t>& indices,
@@ -443,7 +370,7 @@ bool WritePalettePng(const std::string& path, int width, int height, const std::
   }
   std::vector<uint8_t> bytes;
   if (!EncodePng(width, height, 4, PNG_COLOR_TYPE_PALETTE, &palette, rows, bytes, error)) return false;
-  return WriteFileAtomic(path, bytes, error);
+  return WriteOutput(path, bytes, error);
 }
 
 bool ReadPngIndices(const std::string& path, int& width, int& height, std::vector<uint8_t>& values,

@@ -43,34 +43,6 @@ bool WritePalettePng(const std::string& path, int width, int height, const std::
 bool ReadPngIndices(const std::string& path, int& width, int& height, std::vector<uint8_t>& values,
                     std::string& error);
 
-// A file written piece by piece that appears, complete, only when Commit
-// succeeds: the bytes go to a temporary file beside the target, which Commit
-// renames into place. Destroyed without a successful Commit, it removes the
-// temporary file and leaves the target as it was.
-class AtomicFile {
- public:
-  AtomicFile() = default;
-  AtomicFile(const AtomicFile&) = delete;
-  AtomicFile& operator=(const AtomicFile&) = delete;
-  ~AtomicFile();
-
-  bool Open(const std::string& path, std::string& error);
-  // False once a write has failed; Commit then reports why.
-  bool Write(const uint8_t* data, std::size_t size);
-  bool Commit(std::string& error);
-
- private:
-  void Discard();
-
-  std::string Path_;
-  std::string Temp_;
-  int Fd_ = -1;
-  int Errno_ = 0;  // of the first failed write
-};
-
-// Writes bytes to path through a temporary file beside it.
-bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
-
 // Reads a whole file.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
 

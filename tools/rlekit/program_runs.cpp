@@ -1,7 +1,5 @@
 #include "rlekit/program_runs.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -12,6 +10,7 @@
 #include "platform/dos.h"
 #include "platform/frontend/scripted/scripted_frontend.h"
 #include "program/program.h"
+#include "rlekit/output_file.h"
 
 namespace px::rlekit {
 namespace fs = std::filesystem;
@@ -94,14 +93,45 @@ bool Validate(Session& s) {
   return s.P.App.FileValid;
 }
 
-struct TempDir {
-  std::string Path;
-  ~TempDir() {
-    if (!Path.empty()) {
-      std::error_code ec;
-      fs::remove_all(Path, ec);
-    }
+// The program's text writer over one of rlekit's outputs: the lines go
+// through a buffer of the program's size, and Commit puts the file in place.
+// Messages of a failed write land in Error.
+class OutputTextWriter : public DosTextWriter {
+ public:
+  OutputTextWriter(OutputFile& out, std::size_t bufferBytes, std::string& error)
+      : Out_(out), Error_(error), Capacity_(bufferBytes == 0 ? 1 : bufferBytes) {
+    Buffer_.reserve(Capacity_);
   }
+  void Write(std::string_view s) override {
+    for (char c : s) WriteChar(c);
+  }
+  void WriteChar(char c) override {
+    if (Failed_) return;
+    Buffer_.push_back(static_cast<uint8_t>(c));
+    if (Buffer_.size() >= Capacity_) Flush();
+  }
+  void EndLine() override {
+    WriteChar('\r');
+    WriteChar('\n');
+  }
+  bool Failed() const override { return Failed_; }
+  bool Commit() override {
+    Flush();
+    // A failed write is reported by Commit too, which drops the file.
+    return Out_.Commit(Error_) && !Failed_;
+  }
+  void Abandon() override { Out_.Discard(); }
+
+ private:
+  void Flush() {
+    if (!Failed_ && !Buffer_.empty() && !Out_.Write(Buffer_.data(), Buffer_.size())) Failed_ = true;
+    Buffer_.clear();
+  }
+  OutputFile& Out_;
+  std::string& Error_;
+  std::size_t Capacity_;
+  std::vector<uint8_t> Buffer_;
+  bool Failed_ = false;
 };
 
 }  // namespace
@@ -122,12 +152,8 @@ std::string DosNameOf(const std::string& hostFile) {
 }
 
 std::string DefaultPostScriptPath(const std::string& hostFile) {
-  const std::string name = DosNameOf(hostFile);
-  const std::size_t dot = name.find('.');
-  const std::string base = dot == std::string::npos ? std::string() : name.substr(0, dot + 1);
-  Dos dos(Session::Config(DirOf(hostFile)));
-  std::string host = dos.HostPath("C:\\" + base + "ps");
-  return host.empty() ? (fs::path(DirOf(hostFile)) / (base + "ps")).string() : host;
+  // The picture's own name, never a DOS alias that another file may share.
+  return fs::path(hostFile).replace_extension(".ps").string();
 }
 
 RunOutcome ProgramCheck(const std::string& hostFile) {
@@ -156,54 +182,27 @@ RunOutcome ProgramDepthRows(const std::string& hostFile, std::vector<DepthRow>& 
 
 RunOutcome ProgramPostScript(const std::string& hostFile, const PictureSettings& settings,
                              const std::string& outHost) {
-  RunOutcome fail;
-  fail.What = RunOutcome::Kind::Failed;
-  // The program writes its PostScript file beside the picture. Give it a
-  // private directory beside the target holding a copy of the picture, so
-  // the file appears there and can be renamed into place in one step.
-  std::string outDir = fs::absolute(fs::path(outHost)).parent_path().string();
-  std::string pattern = outDir + "/.rlekit-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (!mkdtemp(name.data())) {
-    fail.Message = "cannot write '" + outHost + "': " + std::error_code(errno, std::generic_category()).message();
-    return fail;
-  }
-  TempDir temp{name.data()};
-  const std::string copy = temp.Path + "/PICTURE.RLE";
-  // A second name for the picture, or a copy where links cannot be made; the
-  // program only reads it.
-  std::error_code ec;
-  fs::create_hard_link(hostFile, copy, ec);
-  if (ec) {
-    ec.clear();
-    fs::copy_file(hostFile, copy, ec);
-  }
-  if (ec) {
-    fail.Message = "cannot write '" + outHost + "': " + ec.message();
-    return fail;
-  }
-
-  Session s(temp.Path);
-  s.Choose("PICTURE.RLE");
+  // The program's command 3 on the picture where it lies; only the page's
+  // writer is rlekit's, so that it goes to outHost, which is opened only once
+  // the picture has proved valid.
+  OutputFile out;  // outlives the program's writer over it
+  std::string outError;
+  Session s(DirOf(hostFile));
+  s.Choose(DosNameOf(hostFile));
   s.P.App.CommandCode = Command::WritePostScript;
   s.P.App.Density = settings.Density;
   s.P.App.InvertDepth = settings.InvertDepth;
-  // The program's command 3 from the validation on; its prompts find the
-  // script empty and end it there.
+  s.P.Print.CreateOutput = [&](std::size_t bufferBytes) -> std::unique_ptr<DosTextWriter> {
+    if (!out.Open(outHost, outError)) return nullptr;
+    return std::make_unique<OutputTextWriter>(out, bufferBytes, outError);
+  };
+  // Its prompts find the script empty and end it there.
   s.UntilPrompt([&] { MakePostScriptFile(s.P); });
-  if (s.P.Reader.Failed() || !s.P.App.FileValid) {
-    RunOutcome o = FromProgram(s.P);
-    if (o.What == RunOutcome::Kind::Failed && s.P.App.FileValid) o.Message = "cannot write '" + outHost + "'";
-    return o;
-  }
-  const std::string written = temp.Path + "/PICTURE.ps";
-  fs::rename(written, outHost, ec);
-  if (ec) {
-    fail.Message = "cannot write '" + outHost + "': " + ec.message();
-    return fail;
-  }
-  return {};
+  RunOutcome o = FromProgram(s.P);
+  const ReadFailure f = s.P.Reader.Failure;
+  if (f == ReadFailure::Create || f == ReadFailure::Write)
+    o.Message = outError.empty() ? "cannot write '" + outHost + "'" : outError;
+  return o;
 }
 
 RunOutcome ProgramView(const std::string& hostFile, ViewKind view, const PictureSettings& settings,

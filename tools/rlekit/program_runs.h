@@ -33,15 +33,17 @@ struct RunOutcome {
 // The DOS name under which the program lists a host file.
 std::string DosNameOf(const std::string& hostFile);
 
-// The file name the program's command 3 gives the PostScript file of this
-// picture, as a host path beside it.
+// Where rlekit puts the PostScript file of a picture by default: beside it,
+// under the picture's own host name with its extension replaced by ".ps"
+// (MyPicture.rle gives MyPicture.ps, FACE.RLE gives FACE.ps).
 std::string DefaultPostScriptPath(const std::string& hostFile);
 
 // The checksum check and a decoding pass with the program's reader.
 RunOutcome ProgramCheck(const std::string& hostFile);
 
-// The PostScript file of command 3, written (complete or not at all) to
-// outHost.
+// The PostScript file of command 3, run on the picture where it is and
+// written to outHost through OutputFile (output_file.h): complete or not at
+// all for a file, directly to a device or FIFO.
 RunOutcome ProgramPostScript(const std::string& hostFile, const PictureSettings& settings,
                              const std::string& outHost);
 

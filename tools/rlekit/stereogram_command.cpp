@@ -15,6 +15,7 @@
 
 #include "rlekit/cli.h"
 #include "rlekit/image_io.h"
+#include "rlekit/output_file.h"
 #include "rlekit/program_runs.h"
 #include "rlekit/rle_decode.h"
 #include "rlekit/stereogram_options.h"
@@ -146,7 +147,7 @@ stereo::DepthMap LoadDepth(const std::string& path) {
 // The picture goes to a file that appears only when complete.
 class FileSink : public stereo::ByteSink {
  public:
-  explicit FileSink(AtomicFile& file) : File_(file) {}
+  explicit FileSink(OutputFile& file) : File_(file) {}
   bool Write(const uint8_t* data, std::size_t size) override {
     Failed_ = Failed_ || !File_.Write(data, size);
     return !Failed_;
@@ -154,7 +155,7 @@ class FileSink : public stereo::ByteSink {
   bool Failed() const { return Failed_; }
 
  private:
-  AtomicFile& File_;
+  OutputFile& File_;
   bool Failed_ = false;
 };
 
@@ -284,7 +285,7 @@ int Run(const StereogramRequest& r, std::ostream& out, std::ostream& err) {
       ok = stereo::RenderStereogram(map, s, *encoder, sink, progress, error);
       if (!ok) error = "cannot write the picture to standard output: " + error;
     } else {
-      AtomicFile file;
+      OutputFile file;
       if (!file.Open(r.Output, error)) throw Failure{ExitError, error};
       FileSink sink(file);
       std::string why;

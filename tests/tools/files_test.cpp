@@ -1,0 +1,224 @@
+// What rlekit reads and what it writes: default names, output targets of
+// every kind, inputs that are not regular files, and signals mid-write.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "rlekit_test_util.h"
+
+extern char** environ;
+
+namespace px::rlekit::test {
+namespace {
+
+bool IsWholePage(const std::string& ps) {
+  return ps.size() > 333579 && ps.compare(ps.size() - 10, 10, "showpage\r\n") == 0;
+}
+
+// The page is written under the picture's own name, and only a file of
+// exactly that name is replaced: not one that shares its DOS alias.
+TEST(RlekitFiles, DefaultPostScriptNameIsThePicturesOwnWithPs) {
+  struct Case {
+    std::string Picture;
+    std::vector<std::string> Others;  // files there before, kept as they are
+    std::string Page;
+  };
+  const Case cases[] = {
+      {"MyPicture.rle", {"MyPictureOld.ps"}, "MyPicture.ps"},
+      {"FACE.RLE", {}, "FACE.ps"},
+      {"face.rle", {"FACE.PS"}, "face.ps"},
+      {"W08PYRAM.RLE", {"w08pyram.ps"}, "W08PYRAM.ps"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Picture);
+    TempFolder dir;
+    CopyFixture("W08PYRAM.RLE", dir / c.Picture);
+    for (const std::string& other : c.Others) std::ofstream(dir / other) << "keep me";
+    const CliResult r = Rlekit({"ps", dir / c.Picture});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, dir / c.Page + "\n");
+    EXPECT_TRUE(IsWholePage(ReadText(dir / c.Page)));
+    for (const std::string& other : c.Others) EXPECT_EQ(ReadText(dir / other), "keep me") << other;
+    EXPECT_EQ(dir.Names().size(), 2 + c.Others.size());
+  }
+}
+
+// Every kind of thing -o can name.
+TEST(RlekitFiles, OutputTargets) {
+  struct Case {
+    const char* Name;
+    std::function<std::string(TempFolder&)> Arrange;  // returns the -o name
+    int Status;
+    std::function<void(TempFolder&, const CliResult&)> Check;
+  };
+  const auto page = [](const std::string& path) { return IsWholePage(ReadText(path)); };
+  const Case cases[] = {
+      {"a new file",
+       [](TempFolder& d) { return d / "out.ps"; }, 0,
+       [&](TempFolder& d, const CliResult&) { EXPECT_TRUE(page(d / "out.ps")); }},
+      {"an existing file is replaced",
+       [](TempFolder& d) {
+         std::ofstream(d / "out.ps") << "old";
+         return d / "out.ps";
+       },
+       0, [&](TempFolder& d, const CliResult&) { EXPECT_TRUE(page(d / "out.ps")); }},
+      {"a symlink is followed and kept",
+       [](TempFolder& d) {
+         fs::create_directory(d.Path() / "real");
+         std::ofstream(d / "real/target.ps") << "old";
+         fs::create_symlink("real/target.ps", d.Path() / "link.ps");
+         return d / "link.ps";
+       },
+       0,
+       [&](TempFolder& d, const CliResult&) {
+         EXPECT_TRUE(fs::is_symlink(d.Path() / "link.ps"));
+         EXPECT_TRUE(page(d / "real/target.ps"));
+       }},
+      {"a dangling symlink gets its target",
+       [](TempFolder& d) {
+         fs::create_symlink("made.ps", d.Path() / "link.ps");
+         return d / "link.ps";
+       },
+       0,
+       [&](TempFolder& d, const CliResult&) {
+         EXPECT_TRUE(fs::is_symlink(d.Path() / "link.ps"));
+         EXPECT_TRUE(page(d / "made.ps"));
+       }},
+      {"/dev/null is written, not replaced", [](TempFolder&) { return std::string("/dev/null"); }, 0,
+       [](TempFolder&, const CliResult&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
+      {"a FIFO is written directly",
+       [](TempFolder& d) {
+         EXPECT_EQ(::mkfifo((d / "pipe").c_str(), 0600), 0);
+         return d / "pipe";
+       },
+       0, [](TempFolder& d, const CliResult&) { EXPECT_TRUE(fs::is_fifo(d.Path() / "pipe")); }},
+      {"a directory is refused",
+       [](TempFolder& d) {
+         fs::create_directory(d.Path() / "sub");
+         return d / "sub";
+       },
+       2,
+       [](TempFolder& d, const CliResult& r) {
+         EXPECT_EQ(r.Err, "rlekit: cannot write '" + d / "sub" + "': it is a directory\n");
+         EXPECT_TRUE(fs::is_empty(d.Path() / "sub"));
+       }},
+      {"a socket is refused",
+       [](TempFolder& d) {
+         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un a{};
+         a.sun_family = AF_UNIX;
+         const std::string path = d / "sock";
+         std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+         EXPECT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+         ::close(s);
+         return path;
+       },
+       2,
+       [](TempFolder& d, const CliResult& r) {
+         EXPECT_EQ(r.Err, "rlekit: cannot write '" + d / "sock" + "': it is a socket\n");
+         EXPECT_TRUE(fs::is_socket(d.Path() / "sock"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempFolder dir;
+    CopyFixture("W08PYRAM.RLE", dir / "PIC.RLE");
+    const std::string target = c.Arrange(dir);
+    std::string fromPipe;
+    std::thread reader;
+    if (fs::is_fifo(target))
+      reader = std::thread([&] { fromPipe = ReadText(target); });
+    const CliResult r = Rlekit({"ps", dir / "PIC.RLE", "-o", target});
+    if (reader.joinable()) {
+      reader.join();
+      EXPECT_TRUE(IsWholePage(fromPipe));
+    }
+    EXPECT_EQ(r.Status, c.Status) << r.Err;
+    c.Check(dir, r);
+    // No temporary file anywhere.
+    for (const auto& e : fs::recursive_directory_iterator(dir.Path()))
+      EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+  }
+}
+
+// Inputs that are not regular files are refused at once, by name.
+TEST(RlekitFiles, InputsMustBeRegularFiles) {
+  TempFolder dir;
+  ASSERT_EQ(::mkfifo((dir / "X.RLE").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir.Path() / "Z.RLE");
+  fs::create_directory(dir.Path() / "D.RLE");
+  struct Case {
+    std::string Input;
+    std::string Why;
+  };
+  const Case inputs[] = {{dir / "X.RLE", "it is a FIFO, not a regular file"},
+                         {dir / "Z.RLE", "it is a character device, not a regular file"},
+                         {dir / "D.RLE", "it is a directory"}};
+  for (const Case& in : inputs) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"check"}, {"info"}, {"decode", "-o", dir / "d.png"}, {"ps", "-o", dir / "p.ps"},
+          {"png", "--view", "redblue", "-o", dir / "v.png"}, {"encode", "-o", dir / "E.RLE"}}) {
+      SCOPED_TRACE(args[0] + " " + in.Input);
+      args.insert(args.begin() + 1, in.Input);
+      const CliResult r = Rlekit(args);  // a FIFO opened for reading would hang here
+      EXPECT_EQ(r.Status, 2);
+      EXPECT_EQ(r.Err, "rlekit: cannot read '" + in.Input + "': " + in.Why + "\n");
+    }
+  }
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"D.RLE", "X.RLE", "Z.RLE"}));
+}
+
+// A signal while the page is written leaves the folder as it was, or with
+// the whole page: never a part of it or a temporary file.
+TEST(RlekitFiles, ASignalMidWriteLeavesNothingBehind) {
+  const std::string rlekit = std::string(PX_BINARY_DIR) + "/tools/rlekit/rlekit";
+  int interrupted = 0;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    for (int delayUs : {0, 1000, 2000, 4000, 6000, 9000, 14000}) {
+      SCOPED_TRACE(testing::Message() << "signal " << sig << " after " << delayUs << " us");
+      TempFolder dir;
+      CopyFixture("W01SPHER.RLE", dir / "PIC.RLE");
+      const std::string out = dir / "PIC.ps";
+      std::vector<std::string> args = {rlekit, "ps", dir / "PIC.RLE", "-o", out};
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+      pid_t pid = 0;
+      ASSERT_EQ(posix_spawn(&pid, rlekit.c_str(), &actions, nullptr, argv.data(), environ), 0);
+      posix_spawn_file_actions_destroy(&actions);
+      std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+      ::kill(pid, sig);
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      const std::vector<std::string> names = dir.Names();
+      if (WIFSIGNALED(status)) {
+        ++interrupted;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        if (names.size() == 2) EXPECT_TRUE(IsWholePage(ReadText(out)));  // the rename came first
+        else EXPECT_EQ(names, std::vector<std::string>{"PIC.RLE"});
+      } else {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(names, (std::vector<std::string>{"PIC.RLE", "PIC.ps"}));
+        EXPECT_TRUE(IsWholePage(ReadText(out)));
+      }
+    }
+  }
+  EXPECT_GT(interrupted, 0) << "no run was interrupted: the delays are too long for this machine";
+}
+
+}  // namespace
+}  // namespace px::rlekit::test

@@ -1,0 +1,64 @@
+// Where every rlekit command writes its output, and what it reads as input.
+//
+// OutputFile takes the output name as it stands when it is opened:
+//   - a regular file, or a name that does not exist yet: the bytes go to a
+//     hidden temporary file beside it, which Commit renames into place, so
+//     the file appears complete or not at all and the old one stays until
+//     then;
+//   - a symbolic link: followed to its final target, which is replaced as
+//     above; the link itself is kept;
+//   - a character device or a FIFO (/dev/null, a terminal, a pipe): written
+//     directly; Commit only closes it; /dev/stdout, /dev/stderr and
+//     /dev/fd/N are written through the process's own descriptor;
+//   - a directory, a socket or a block device: refused by Open with a
+//     message that names the file.
+// Until Commit succeeds the temporary file is removed when the object goes,
+// and also when rlekit is ended by SIGINT, SIGTERM, SIGHUP or SIGPIPE (the
+// signal then ends the process as it would have). Error messages name the
+// file and the reason: "cannot write 'P.ps': No space left on device".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace px::rlekit {
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
+
+  bool Open(const std::string& path, std::string& error);
+  // False once a write has failed; Commit then reports why.
+  bool Write(const uint8_t* data, std::size_t size);
+  bool Commit(std::string& error);
+  // Drops what was written (a direct output keeps what it has received).
+  void Discard();
+
+  // True when writes go straight to a device or FIFO.
+  bool Direct() const { return Direct_; }
+
+ private:
+  std::string Path_;    // the name as given, for messages
+  std::string Target_;  // what Commit replaces: the link's final target
+  std::string Temp_;
+  int Fd_ = -1;
+  int Errno_ = 0;  // of the first failed write
+  bool Direct_ = false;
+};
+
+// Writes bytes to an output as above, in one piece.
+bool WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
+
+// Opens an input for reading: it must be a regular file (a symbolic link to
+// one is fine). It is opened without blocking, so a FIFO or a device is
+// refused at once instead of hanging or growing without end. Returns the
+// descriptor, or -1 with a message naming the file: "cannot read 'X': it is
+// a FIFO, not a regular file".
+int OpenInput(const std::string& path, std::string& error);
+
+}  // namespace px::rlekit
