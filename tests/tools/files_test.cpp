@@ -179,6 +179,49 @@ TEST(RlekitFiles, InputsMustBeRegularFiles) {
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"D.RLE", "X.RLE", "Z.RLE"}));
 }
 
+// A small .RLE file: title, H and V, body, and the checksum character that
+// makes it pass (worked out as the format defines it).
+std::string RleWithChecksum(const std::string& title, int h, int v, const std::string& body) {
+  std::string s = title + "\r\n" + char(33 + h) + char(33 + v) + "\r\n" + body;
+  unsigned sum = 0;
+  for (unsigned char b : s)
+    if (b > 33) sum += b - 33;
+  return s + char(33 + sum % 64) + "\r\n";
+}
+
+// check, ps and png give the same verdict: 1 only for what the viewer
+// refuses; what the viewer takes but the format's rules forbid is a warning.
+TEST(RlekitFiles, VerdictsAgreeWithTheViewer) {
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    int Status;
+    std::string CheckSays;
+  };
+  // "a" is a reference one run back; "&$" a run of depth 5, 4 samples.
+  std::string badSum = RleWithChecksum("Sum", 128, 1, "&$&$");
+  badSum[badSum.size() - 3] = static_cast<char>(badSum[badSum.size() - 3] + 1);
+  const Case cases[] = {
+      {"valid", RleWithChecksum("Fine", 128, 1, "&$&$"), 0, ": valid\n"},
+      {"reference before the first run", RleWithChecksum("Early", 128, 1, "a&$"), 0,
+       ": valid, with a warning (the viewer shows and prints it all the same): "},
+      {"checksum error", badSum, 1, ": invalid: checksum error\n"},
+      {"token byte above 224", RleWithChecksum("Big", 128, 1, "&$\xE1&$"), 1, ": invalid: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempFolder dir;
+    std::ofstream(dir / "P.RLE", std::ios::binary) << c.Bytes;
+    const CliResult check = Rlekit({"check", dir / "P.RLE"});
+    EXPECT_EQ(check.Status, c.Status) << check.Out;
+    EXPECT_EQ(check.Out.rfind(dir / "P.RLE" + c.CheckSays, 0), 0u) << check.Out;
+    EXPECT_EQ(Rlekit({"ps", dir / "P.RLE", "-o", dir / "P.ps"}).Status, c.Status);
+    EXPECT_EQ(Rlekit({"png", dir / "P.RLE", "--view", "redblue", "-o", dir / "P.png"}).Status, c.Status);
+    EXPECT_EQ(Rlekit({"decode", dir / "P.RLE", "-o", dir / "D.png"}).Status, c.Status);
+    EXPECT_EQ(fs::exists(dir / "P.ps"), c.Status == 0);
+  }
+}
+
 // A signal while the page is written leaves the folder as it was, or with
 // the whole page: never a part of it or a temporary file.
 TEST(RlekitFiles, ASignalMidWriteLeavesNothingBehind) {

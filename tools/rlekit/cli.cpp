@@ -66,8 +66,11 @@ const std::map<std::string, std::string> CommandHelp = {
      "                      1, 2, 4, ..., 128 (default: from the image's height)\n"},
     {"check",
      "Usage: rlekit check FILE...\n"
-     "Prints one line per file: \"valid\" or the reason it is not. Exit status 0 when\n"
-     "all are valid, 1 when one is not, 2 when one cannot be read.\n"},
+     "Prints one line per file: \"valid\" or the reason it is not, as the viewer\n"
+     "judges it. A file the viewer accepts but that breaks the format's rules (a\n"
+     "reference before the first run, a body cut short) is \"valid, with a warning\".\n"
+     "Exit status 0 when all are valid (warnings included), 1 when the viewer\n"
+     "refuses one, 2 when one cannot be read.\n"},
     {"info",
      "Usage: rlekit info FILE\n"
      "Prints the title, the repeat factors, lines and hand-overs, the tokens (literal\n"
@@ -83,8 +86,8 @@ const std::map<std::string, std::string> CommandHelp = {
      "Writes the PostScript page that the viewer's \"Generate PostScript file\" command\n"
      "writes for the picture as the first of a run.\n"
      "\n"
-     "  -o, --output FILE   where to write it (default: beside FILE, named as the\n"
-     "                      viewer names it, e.g. SPHERE.ps)\n"
+     "  -o, --output FILE   where to write it (default: beside FILE under its own\n"
+     "                      name with the extension .ps, e.g. SPHERE.ps)\n"
      "  --density N         dot density, a multiple of 5 from 5 to 255 (default 125)\n"
      "  --invert            inverted depth\n"},
     {"png",
@@ -240,13 +243,6 @@ std::string Reasons(const DecodedRle& d) {
   return s;
 }
 
-// Fails with status 1 unless both the tool's decoder and the program accept
-// the file.
-void RequireValid(const std::string& path, const DecodedRle& d) {
-  if (!d.Checksum.Valid() || !d.WellFormed())
-    throw Failure{ExitInvalid, "'" + path + "' is not a valid .RLE picture: " + Reasons(d)};
-}
-
 void RequireDone(const std::string& path, const RunOutcome& o) {
   if (o.Ok()) return;
   if (o.What == RunOutcome::Kind::Invalid) {
@@ -333,18 +329,19 @@ int Check(const Parsed& p, std::ostream& out, std::ostream& err) {
   int status = ExitOk;
   for (const std::string& path : p.Positional) {
     try {
+      // The viewer's own check and decoding give the verdict; what only
+      // the tool's stricter decoder finds is a warning.
       const DecodedRle d = LoadRle(path);
-      std::string reason = Reasons(d);
-      if (reason.empty()) {
-        const RunOutcome o = ProgramCheck(path);
-        if (o.What == RunOutcome::Kind::Failed) throw Failure{ExitError, o.Message};
-        if (o.What == RunOutcome::Kind::Invalid) reason = o.Message;
-      }
-      if (reason.empty()) {
-        out << path << ": valid\n";
-      } else {
-        out << path << ": invalid: " << reason << "\n";
+      const std::string found = Reasons(d);
+      const RunOutcome o = ProgramCheck(path);
+      if (o.What == RunOutcome::Kind::Failed) throw Failure{ExitError, "cannot read '" + path + "': " + o.Message};
+      if (o.What == RunOutcome::Kind::Invalid) {
+        out << path << ": invalid: " << (found.empty() ? o.Message : found) << "\n";
         status = std::max(status, ExitInvalid);
+      } else if (!found.empty()) {
+        out << path << ": valid, with a warning (the viewer shows and prints it all the same): " << found << "\n";
+      } else {
+        out << path << ": valid\n";
       }
     } catch (const Failure& f) {
       err << "rlekit: " << f.Message << "\n";
@@ -409,7 +406,6 @@ int Decode(const Parsed& p, std::ostream& out) {
   const std::string target = NeedOutput("decode", p);
   RefuseOverwritingInput(path, target);
   const DecodedRle d = LoadRle(path);
-  RequireValid(path, d);
   std::vector<DepthRow> rows;
   RequireDone(path, ProgramDepthRows(path, rows));
   const int width = 512 / d.HRepeat;
