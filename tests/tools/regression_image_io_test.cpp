@@ -51,11 +51,15 @@ TEST(RegressionImageIo, HugeDeclaredSizesAreRefusedBeforeMemoryIsTaken) {
     std::string Bytes;
     const char* Reason;
   } cases[] = {
-      {"huge.pgm", "P5 16384 16384 255\n", "too large"},
+      {"huge.pgm", "P5 16384 16384 255\n", "too large: 16384 x 16384, at most 16384 on a side and 16777216 pixels"},
       {"binary.pgm", "P5 4000 4000 255\n" + std::string(1000, '\x7f'), "ends before all its pixels"},
       {"text.pgm", "P2 4000 4000 255\n1 2 3\n", "ends before all its pixels"},
-      {"colour.ppm", "P6 9000 9000 65535\n" + std::string(100, '\0'), "too large"},
-      {"huge.png", PngHeaderOnly(16384, 16384), "too large"},
+      {"colour.ppm", "P6 9000 9000 65535\n" + std::string(100, '\0'), "too large: 9000 x 9000"},
+      {"huge.png", PngHeaderOnly(16384, 16384), "too large: 16384 x 16384"},
+      // Sides beyond the limit, with more data than the header the tool
+      // reads first: the real cause, not a "damaged header".
+      {"wide.pgm", "P5 # made\n20000 20000 255\n" + std::string(300000, '\x7f'), "too large: 20000 x 20000"},
+      {"wide.png", PngHeaderOnly(20000, 20000) + std::string(300000, '\0'), "too large: 20000 x 20000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -30,8 +30,68 @@ constexpr long MaxSide = 16384;
 // is read. 16 million pixels is still far beyond any depth picture.
 constexpr long MaxPixels = 1L << 24;
 
-std::string TooLarge(const std::string& path) {
-  return "'" + path + "' is too large: more than " + std::to_string(MaxPixels) + " pixels";
+// The message for an image whose declared size the tool does not take.
+std::string TooLarge(const std::string& path, long w, long h) {
+  return "cannot read '" + path + "': too large: " + std::to_string(w) + " x " + std::to_string(h) + ", at most " +
+         std::to_string(MaxSide) + " on a side and " + std::to_string(MaxPixels) + " pixels";
+}
+
+bool SizeTaken(long w, long h) { return w <= MaxSide && h <= MaxSide && w * h <= MaxPixels; }
+
+unsigned Be(const std::vector<uint8_t>& b, std::size_t at, int n) {
+  unsigned v = 0;
+  for (int i = 0; i < n; ++i) v = v << 8 | b[at + static_cast<std::size_t>(i)];
+  return v;
+}
+
+// The width and height an image's header declares, from its first bytes:
+// PNG (IHDR), PGM/PPM (the first two numbers) and JPEG (the frame marker).
+// False when the bytes do not tell.
+bool DeclaredSize(const std::vector<uint8_t>& b, long& w, long& h) {
+  static const uint8_t pngSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (b.size() >= 24 && std::memcmp(b.data(), pngSig, 8) == 0 && std::memcmp(b.data() + 12, "IHDR", 4) == 0) {
+    w = static_cast<long>(Be(b, 16, 4));
+    h = static_cast<long>(Be(b, 20, 4));
+    return true;
+  }
+  if (b.size() >= 3 && b[0] == 'P' && b[1] != 0 && std::strchr("2356", b[1])) {
+    long n[2] = {0, 0};
+    std::size_t i = 2;
+    for (long& v : n) {
+      while (i < b.size() && (std::isspace(b[i]) || b[i] == '#')) {
+        if (b[i] == '#')
+          while (i < b.size() && b[i] != '\n') ++i;
+        else
+          ++i;
+      }
+      if (i >= b.size() || !std::isdigit(b[i])) return false;
+      int digits = 0;
+      for (; i < b.size() && std::isdigit(b[i]); ++i)
+        if (++digits <= 9) v = v * 10 + (b[i] - '0');
+      if (digits > 9) v = 999999999;  // far too large all the same
+    }
+    w = n[0];
+    h = n[1];
+    return true;
+  }
+  if (b.size() >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
+    for (std::size_t at = 2; at + 9 <= b.size();) {
+      if (b[at] != 0xFF) return false;
+      const uint8_t marker = b[at + 1];
+      if (marker == 0xFF) {
+        ++at;
+        continue;
+      }
+      const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+      if (frame) {
+        h = static_cast<long>(Be(b, at + 5, 2));
+        w = static_cast<long>(Be(b, at + 7, 2));
+        return true;
+      }
+      at += 2 + Be(b, at + 2, 2);
+    }
+  }
+  return false;
 }
 
 std::string SysError() { return std::strerror(errno); }
@@ -96,7 +156,7 @@ bool ReadPng(std::FILE* f, const std::string& path, GreyImage& image, std::strin
   const std::size_t rowBytes = png_get_rowbytes(png, info);
   if (static_cast<long>(w) * h > MaxPixels) {
     png_destroy_read_struct(&png, &info, nullptr);
-    error = TooLarge(path);
+    error = TooLarge(path, w, h);
     return false;
   }
   data.resize(rowBytes * static_cast<std::size_t>(h));
@@ -193,7 +253,7 @@ bool ReadPnm(std::vector<uint8_t> bytes, const std::string& path, GreyImage& ima
   const int channels = colour ? 3 : 1;
   const int bytesPer = maxval > 255 ? 2 : 1;
   if (w * h > MaxPixels) {
-    error = TooLarge(path);
+    error = TooLarge(path, w, h);
     return false;
   }
   // Every sample takes at least bytesPer bytes (binary) or one digit (text):
@@ -288,8 +348,35 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
 }
 
 bool ReadGreyImage(const std::string& path, GreyImage& image, std::string& error) {
+  const int fd = OpenInput(path, error);
+  if (fd < 0) return false;
+  // The header first: an image of a size the tool does not take is refused
+  // before its data are read.
+  constexpr std::size_t HeaderBytes = 256 * 1024;
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes, error)) return false;
+  uint8_t buf[65536];
+  long w = 0, h = 0;
+  bool checked = false;
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = "cannot read '" + path + "': " + SysError();
+      ::close(fd);
+      return false;
+    }
+    bytes.insert(bytes.end(), buf, buf + n);
+    if (!checked && (n == 0 || bytes.size() >= HeaderBytes)) {
+      checked = true;
+      if (DeclaredSize(bytes, w, h) && !SizeTaken(w, h)) {
+        error = TooLarge(path, w, h);
+        ::close(fd);
+        return false;
+      }
+    }
+    if (n == 0) break;
+  }
+  ::close(fd);
   static const uint8_t pngSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (bytes.size() >= 8 && std::memcmp(bytes.data(), pngSig, 8) == 0) {
     File f(std::fopen(path.c_str(), "rb"));
