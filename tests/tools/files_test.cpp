@@ -103,6 +103,10 @@ TEST(RlekitFiles, OutputTargets) {
          return d / "pipe";
        },
        0, [](TempFolder& d, const CliResult&) { EXPECT_TRUE(fs::is_fifo(d.Path() / "pipe")); }},
+      {"a full device says so", [](TempFolder&) { return std::string("/dev/full"); }, 2,
+       [](TempFolder&, const CliResult& r) {
+         EXPECT_EQ(r.Err, "rlekit: cannot write '/dev/full': No space left on device\n");
+       }},
       {"a directory is refused",
        [](TempFolder& d) {
          fs::create_directory(d.Path() / "sub");

@@ -252,7 +252,9 @@ void RequireDone(const std::string& path, const RunOutcome& o) {
     if (why.empty()) why = o.Message;
     throw Failure{ExitInvalid, "'" + path + "' is not a valid .RLE picture: " + why};
   }
-  throw Failure{ExitError, o.Message};
+  // Every message names its file: the output's already do.
+  if (o.Message.rfind("cannot ", 0) == 0) throw Failure{ExitError, o.Message};
+  throw Failure{ExitError, "cannot read '" + path + "': " + o.Message};
 }
 
 // Fails with status 2 unless the file is a regular file that can be opened

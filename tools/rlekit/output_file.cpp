@@ -211,6 +211,10 @@ bool OutputFile::Write(const uint8_t* data, std::size_t size) {
   return true;
 }
 
+std::string OutputFile::WriteError() const {
+  return "cannot write '" + Path_ + "': " + Reason(Errno_ != 0 ? Errno_ : EIO);
+}
+
 bool OutputFile::Commit(std::string& error) {
   if (Fd_ < 0) {
     error = "cannot write '" + Path_ + "': not open";

@@ -38,6 +38,8 @@ class OutputFile {
   bool Commit(std::string& error);
   // Drops what was written (a direct output keeps what it has received).
   void Discard();
+  // After a failed Write: "cannot write 'P.ps': No space left on device".
+  std::string WriteError() const;
 
   // True when writes go straight to a device or FIFO.
   bool Direct() const { return Direct_; }

@@ -124,7 +124,10 @@ class OutputTextWriter : public DosTextWriter {
 
  private:
   void Flush() {
-    if (!Failed_ && !Buffer_.empty() && !Out_.Write(Buffer_.data(), Buffer_.size())) Failed_ = true;
+    if (!Failed_ && !Buffer_.empty() && !Out_.Write(Buffer_.data(), Buffer_.size())) {
+      Failed_ = true;
+      Error_ = Out_.WriteError();
+    }
     Buffer_.clear();
   }
   OutputFile& Out_;
