@@ -44,7 +44,7 @@ TEST(RlekitPs, MatchesTheReferencePostScriptButTheCommentLine) {
   }
 }
 
-TEST(RlekitPs, DefaultNameIsTheProgramsBesideTheFile) {
+TEST(RlekitPs, DensityAndInversionChangeThePageButNotItsSize) {
   TempFolder dir;
   CopyFixture("W08PYRAM.RLE", dir / "W08PYRAM.RLE");
   const CliResult r = Rlekit({"ps", dir / "W08PYRAM.RLE", "--density", "255", "--invert"});

@@ -72,7 +72,7 @@ RunOutcome FromProgram(const Program& p) {
       break;
     case ReadFailure::Read:
       o.What = RunOutcome::Kind::Failed;
-      o.Message = "the file cannot be read";
+      o.Message = "a read error while the viewer read it";
       break;
     case ReadFailure::Create:
       o.What = RunOutcome::Kind::Failed;
