@@ -23,7 +23,7 @@ const char* KindName(mode_t mode) {
   if (S_ISBLK(mode)) return "a block device";
   if (S_ISFIFO(mode)) return "a FIFO";
   if (S_ISCHR(mode)) return "a character device";
-  return "not a regular file";
+  return "a special file";
 }
 
 // --- temporary files removed on a signal ------------------------------------
@@ -262,11 +262,14 @@ int OpenInput(const std::string& path, std::string& error) {
     return -1;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int err = errno;
-    error = "cannot read '" + path + "': " +
-            (S_ISREG(st.st_mode) ? Reason(err) : std::string("it is ") + KindName(st.st_mode) +
-                                                     (S_ISDIR(st.st_mode) ? "" : ", not a regular file"));
+  if (::fstat(fd, &st) != 0) {
+    error = "cannot read '" + path + "': " + Reason(errno);
+    ::close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = "cannot read '" + path + "': it is " + KindName(st.st_mode) +
+            (S_ISDIR(st.st_mode) ? "" : ", not a regular file");
     ::close(fd);
     return -1;
   }
