@@ -156,6 +156,23 @@ TEST(RlekitFiles, OutputTargets) {
   }
 }
 
+// -o /dev/stdout gives the page and nothing else on standard output.
+TEST(RlekitFiles, StandardOutputHoldsOnlyThePage) {
+  TempFolder dir;
+  CopyFixture("W08PYRAM.RLE", dir / "PIC.RLE");
+  const std::string rlekit = std::string(PX_BINARY_DIR) + "/tools/rlekit/rlekit";
+  const std::string command = "'" + rlekit + "' ps '" + dir / "PIC.RLE" + "' -o /dev/stdout";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string page;
+  char buf[65536];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) page.append(buf, n);
+  EXPECT_EQ(::pclose(pipe), 0);
+  EXPECT_EQ(page.rfind("%!PS-Adobe-1.0\r\n", 0), 0u);
+  EXPECT_TRUE(IsWholePage(page));
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"PIC.RLE"});
+}
+
 // Inputs that are not regular files are refused at once, by name.
 TEST(RlekitFiles, InputsMustBeRegularFiles) {
   TempFolder dir;

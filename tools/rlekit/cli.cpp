@@ -316,6 +316,7 @@ int Encode(const Parsed& p, std::ostream& out) {
   if (!same) throw Failure{ExitError, "internal error: the encoded file does not read back as the picture"};
 
   if (!WriteOutput(target, result.Bytes, error)) throw Failure{ExitError, error};
+  if (IsStandardOutput(target)) return ExitOk;
   out << target << ": " << grid.Width << " x " << grid.Height << " samples (H " << h << ", V " << v << "), "
       << result.LiteralTokens << " literal and " << result.ReferenceTokens << " reference tokens, "
       << result.Bytes.size() << " bytes";
@@ -417,7 +418,7 @@ int Decode(const Parsed& p, std::ostream& out) {
     for (int x = 0; x < width; ++x) grey[static_cast<std::size_t>(y) * width + x] = DepthToGrey(rows[y][x * d.HRepeat]);
   std::string error;
   if (!WriteGreyPng(target, width, height, grey, error)) throw Failure{ExitError, error};
-  out << target << ": " << width << " x " << height << " depth samples\n";
+  if (!IsStandardOutput(target)) out << target << ": " << width << " x " << height << " depth samples\n";
   return ExitOk;
 }
 
@@ -430,7 +431,7 @@ int PostScript(const Parsed& p, std::ostream& out) {
   const std::string target = OptionalOutput(p, [&] { return DefaultPostScriptPath(path); });
   RefuseOverwritingInput(path, target);
   RequireDone(path, ProgramPostScript(path, settings, target));
-  out << target << "\n";
+  if (!IsStandardOutput(target)) out << target << "\n";
   return ExitOk;
 }
 
@@ -461,7 +462,7 @@ int Png(const Parsed& p, std::ostream& out) {
   const std::vector<uint8_t> indices(screen->begin(), screen->end());
   if (!WritePalettePng(target, Graphics::Width, Graphics::Height, indices, VgaPalette, error))
     throw Failure{ExitError, error};
-  out << target << "\n";
+  if (!IsStandardOutput(target)) out << target << "\n";
   return ExitOk;
 }
 

@@ -248,6 +248,13 @@ bool OutputFile::Commit(std::string& error) {
   return true;
 }
 
+bool IsStandardOutput(const std::string& path) {
+  if (DescriptorNamed(path) == STDOUT_FILENO) return true;
+  struct stat a {}, b {};
+  return ::fstat(STDOUT_FILENO, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
 bool WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
   OutputFile file;
   if (!file.Open(path, error)) return false;

@@ -53,6 +53,10 @@ class OutputFile {
   bool Direct_ = false;
 };
 
+// Whether an output name leads to this process's standard output (so the
+// command prints no report there, which would end up inside the file).
+bool IsStandardOutput(const std::string& path);
+
 // Writes bytes to an output as above, in one piece.
 bool WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 
