@@ -45,8 +45,10 @@ TEST(PostScriptNames, ThePageTakesThePicturesHostNameAndReplacesOnlyThatName) {
     EXPECT_TRUE(r.Go());
     EXPECT_EQ(f.Chars(32, 19, 16), " PostScipt Done ");
     EXPECT_TRUE(IsCompletePage(f.ReadFile(c.Page)));
-    for (const auto& [name, body] : c.Others)
-      if (name != c.Page) EXPECT_EQ(f.ReadFile(name), body) << name;
+    for (const auto& [name, body] : c.Others) {
+      if (name == c.Page) continue;
+      EXPECT_EQ(f.ReadFile(name), body) << name;
+    }
 
     // Every file is there once, and the new page is listed under a DOS
     // name that leads back to it.
@@ -55,8 +57,9 @@ TEST(PostScriptNames, ThePageTakesThePicturesHostNameAndReplacesOnlyThatName) {
     EXPECT_EQ(hosts, 1 + c.Others.size() + (c.Replaces ? 0 : 1));
     int pageListed = 0;
     DosSearch s;
-    for (int r = f.Disk().FindFirst("C:\\*.*", 0, s); r == DosOk; r = f.Disk().FindNext(s))
+    for (int found = f.Disk().FindFirst("C:\\*.*", 0, s); found == DosOk; found = f.Disk().FindNext(s)) {
       if (f.Disk().HostName("C:\\" + s.Name) == c.Page) ++pageListed;
+    }
     EXPECT_EQ(pageListed, 1);
   }
 }

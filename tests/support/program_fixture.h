@@ -47,7 +47,7 @@ struct ProgramOptions {
   bool Vga = true;      // the front-end can show the graphics screen
   bool DriveA = false;  // map A: onto a temporary directory of its own
   bool DriveB = false;  // the same for B:
-  std::string StartIn;  // a folder below C:'s root ('/' between levels), made first, that C: starts in
+  std::string StartIn = {};  // a folder below C:'s root ('/' between levels), made first, that C: starts in
 };
 
 class ProgramFixture {

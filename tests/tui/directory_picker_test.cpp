@@ -179,7 +179,9 @@ TEST(DirectoryPicker, SettingsAreCorrectedInPlaceAndPlaceTheBox) {
     EXPECT_EQ(s.PickerTop, c.WantTop) << what;
     int right = c.WantLeft + 13 * c.WantCols + 2, bottom = c.WantTop + c.WantRows + (c.Details ? 1 : 0) + 1;
     EXPECT_EQ(r.Chars(c.WantLeft, c.WantTop, 1), "\xDA") << what;
-    if (right <= 80) EXPECT_EQ(r.Chars(right, bottom, 1), "\xD9") << what;
+    if (right <= 80) {
+      EXPECT_EQ(r.Chars(right, bottom, 1), "\xD9") << what;
+    }
   }
 }
 
