@@ -68,7 +68,7 @@ const char* StereogramHelp() {
          "  --density N         white dots of 256, 1 to 255 (default 125, as in the viewer)\n"
          "  --dots KIND         bw (default), grey:N (N grey levels), colours:N, or\n"
          "                      hex colours: ff0000,00ff00,0000ff\n"
-         "  --texture FILE      a PNG tiled over the picture instead of dots\n"
+         "  --texture FILE      a PNG or JPEG tiled over the picture instead of dots\n"
          "  --oversample N      rows built N times wider (1 to 8) and filtered down:\n"
          "                      finer depth steps (black and white dots turn grey)\n"
          "  --seed N            the same picture, byte for byte, on every run\n"
