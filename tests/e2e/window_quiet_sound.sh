@@ -5,26 +5,7 @@
 # with PARALLAXOR_SOUND=off.
 set -u
 build=$1
-bin=$build/src/parallaxor
-for tool in Xvfb xdotool; do
-  command -v $tool >/dev/null || { echo "skip: $tool is not installed"; exit 77; }
-done
-[ -x "$build/tests/window_shot_check" ] || { echo "skip: this build has no window front-end"; exit 77; }
-
-work=$(mktemp -d)
-display=:$((300 + RANDOM % 100))
-cleanup() {
-  [ -n "${app:-}" ] && kill "$app" 2>/dev/null
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+source "$(dirname "$0")/window_lib.bash"
 cd "$work"
 
 # SDL plays an open sound device from a thread of this name.
