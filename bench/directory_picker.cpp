@@ -104,9 +104,9 @@ struct Rig {
     D = std::make_unique<Dos>(c);
     M = std::make_unique<Machine>(Fe, *D);
     Win = std::make_unique<WinKit>(*M);
-    Keys = std::make_unique<KeyInput>(*M);
-    Picker = std::make_unique<DirectoryPicker>(*M, *Win, *Keys);
-    Keys->InitKeyInput();
+    Input = std::make_unique<KeyInput>(*M);
+    Picker = std::make_unique<DirectoryPicker>(*M, *Win, *Input);
+    Input->InitKeyInput();
     Win->Init();
     Picker->InitPicker();
     Picker->Settings.PickerColumns = 4;
@@ -116,7 +116,7 @@ struct Rig {
   std::unique_ptr<Dos> D;
   std::unique_ptr<Machine> M;
   std::unique_ptr<WinKit> Win;
-  std::unique_ptr<KeyInput> Keys;
+  std::unique_ptr<KeyInput> Input;
   std::unique_ptr<DirectoryPicker> Picker;
 };
 

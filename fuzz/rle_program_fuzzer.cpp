@@ -70,7 +70,7 @@ struct Rig {
     P->Reader.OnHandOver = [this](const std::array<uint8_t, 1025>&) {
       if (++HandOvers > MaxHandOvers) throw TooMuchWork{};
     };
-    P->Keys.InitKeyInput();
+    P->Input.InitKeyInput();
     P->Win.Init();
   }
 };

@@ -30,10 +30,10 @@ void SelectDrive(Program& p) {
   p.Win.PutTextCentred(5, PromptFore, PromptBack, " Select drive A, B, OR C ");
   p.Win.PutTextCentred(6, PromptFore, PromptBack, "     for .RLE files      ");
   do {
-    p.Keys.LastKey = UpperKey(p.Keys.ReadKeyCode());
-    if (IsMouseButton(p.Keys.LastKey)) p.Keys.WaitMouseRelease();
-  } while (p.Keys.LastKey != 'A' && p.Keys.LastKey != 'B' && p.Keys.LastKey != 'C');
-  const char letter = static_cast<char>(p.Keys.LastKey);
+    p.Input.LastKey = UpperKey(p.Input.ReadKeyCode());
+    if (IsMouseButton(p.Input.LastKey)) p.Input.WaitMouseRelease();
+  } while (p.Input.LastKey != 'A' && p.Input.LastKey != 'B' && p.Input.LastKey != 'C');
+  const char letter = static_cast<char>(p.Input.LastKey);
   const std::string letterText(1, letter);
 
   app.MessageText = JoinText({" ", letterText, " :  selected "});
@@ -50,7 +50,7 @@ void SelectDrive(Program& p) {
   }
 
   p.Win.RecallScreen(TitleSlot);
-  p.Keys.Beep();
+  p.Input.Beep();
   app.MessageText = JoinText({" No response from Drive ", letterText, " "});
   p.Win.PutTextCentred(7, PromptFore, PromptBack, app.MessageText);
   p.Win.PutTextCentred(8, PromptFore, PromptBack, " Please Redo ");

@@ -16,7 +16,7 @@ int RunProgram(Program& p) {
   // The modules start in a fixed order: the window kit (screen detection,
   // empty slots), the key reader (mouse detection), the directory picker.
   p.Win.Init();
-  p.Keys.InitKeyInput();
+  p.Input.InitKeyInput();
   p.Picker.InitPicker();
 
   ShowTitleScreen(p);

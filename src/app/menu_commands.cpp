@@ -24,12 +24,12 @@ void RunMenuCommand(Program& p) {
   a.MenuCancelled = 1;
   // The menu's choice is the item number, which is the command's code.
   int16_t choice = static_cast<int16_t>(a.CommandCode);
-  ShowMenu(p.Win, p.Keys, a.MainMenu, false, choice, a.MenuCancelled);
+  ShowMenu(p.Win, p.Input, a.MainMenu, false, choice, a.MenuCancelled);
   a.CommandCode = static_cast<Command>(choice);
   // A menu closed with a mouse button, chosen or left, goes on only once
   // the button is up: a right button still held would otherwise close the
   // reopened menu again and again.
-  if (IsMouseButton(p.Keys.LastKey)) p.Keys.WaitMouseRelease();
+  if (IsMouseButton(p.Input.LastKey)) p.Input.WaitMouseRelease();
   if (a.MenuCancelled == 0) {
     switch (a.CommandCode) {
       case Command::ViewAnaglyph:
@@ -54,7 +54,7 @@ void RunMenuCommand(Program& p) {
 }
 
 void ConfirmExit(Program& p) {
-  KeyInput& keys = p.Keys;
+  KeyInput& keys = p.Input;
   while (keys.KeyWaiting()) keys.LastKey = keys.ReadKeyCode();
   p.Win.PutTextCentred(19, ExitFore, ExitBack, "   Exit selected   ");
   p.Win.PutTextCentred(20, ExitFore, ExitBack, " are you sure Y/N  ");

@@ -33,7 +33,7 @@ void SetStartValues(Program& p) {
   a.MessageText.clear();
   a.ScreenMaxX = 0;
   a.ScreenMaxY = 0;
-  p.Keys.LastKey = 0;
+  p.Input.LastKey = 0;
   // The values with which the reader starts every file.
   p.Synth.StripWidth = (1279 + 1) / 10;
   p.Render.ScreenRow = 0;
@@ -81,7 +81,7 @@ void ShowTitleScreen(Program& p) {
   w.PutTextCentred(23, vga::White, vga::Blue, JoinText({ProgramTitle, Version}));
   w.PutTextCentred(24, vga::White, vga::Blue, Credits);
   w.StoreScreen(TitleSlot);
-  p.Keys.MouseReset();
+  p.Input.MouseReset();
 }
 
 }  // namespace px

@@ -56,7 +56,7 @@ void ValidateFile(Program& p) {
     app.FileValid = true;
     return;
   }
-  p.Keys.Beep();
+  p.Input.Beep();
   app.FileValid = false;
   app.MessageText = Text(p.Reader.Failure == ReadFailure::Read ? ReadErrorText : ChecksumErrorText);
   if (app.GraphMode == NoGraphics) PressAnyKeyText(p, app.MessageText);

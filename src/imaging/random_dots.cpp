@@ -14,7 +14,7 @@ void FillRandomStrip(Program& p, int16_t extra) {
   // so the sequence never depends on the clock.
   (void)RandomBelow(p, p.M.Time().Hundredths);
   const int last = s.StripWidth + extra;
-  const bool coin = p.Keys.LastKey == CoinTossKey;
+  const bool coin = p.Input.LastKey == CoinTossKey;
   const uint8_t density = p.App.Density;
   const int size = static_cast<int>(s.DotRow.size());
   // RandomBelow (13), then RandomBelow (2) or RandomBelow (256), per

@@ -124,10 +124,10 @@ void HandOver(Program& p) {
 // after this token.
 void PollKeys(Program& p) {
   ReaderState& r = p.Reader;
-  if (Printing(p) || !p.Keys.KeyWaiting()) return;
-  p.Keys.LastKey = 0;
-  while (p.Keys.LastKey == 0) p.Keys.LastKey = p.Keys.ReadKeyCode();
-  if (p.Keys.LastKey == KeyEsc) {
+  if (Printing(p) || !p.Input.KeyWaiting()) return;
+  p.Input.LastKey = 0;
+  while (p.Input.LastKey == 0) p.Input.LastKey = p.Input.ReadKeyCode();
+  if (p.Input.LastKey == KeyEsc) {
     r.StopRequested = true;
     r.BlockIndex = r.BlockCount;
   }

@@ -8,13 +8,13 @@ Machine::Machine(Frontend& frontend, Dos& dos) : Disk(dos), Fe(frontend) {
 
 bool Machine::KeyPressed() {
   Fe.Poll(*this);
-  return Keys.HasKey();
+  return Kbd.HasKey();
 }
 
 uint8_t Machine::ReadKey() {
   Fe.Poll(*this);
-  while (!Keys.HasKey()) Fe.WaitForInput(*this);
-  return Keys.ReadChar();
+  while (!Kbd.HasKey()) Fe.WaitForInput(*this);
+  return Kbd.ReadChar();
 }
 
 void Machine::MouseRead(uint16_t& buttons, int16_t& x, int16_t& y) {

@@ -30,7 +30,7 @@ class Machine {
 
   TextScreen Screen;
   Graphics Gfx{Screen};
-  Keyboard Keys;
+  Keyboard Kbd;
   Mouse Pointer;
   Dos& Disk;
   Frontend& Fe;

@@ -12,13 +12,13 @@
 namespace px {
 
 struct Program {
-  explicit Program(Machine& m) : M(m), Win(m), Keys(m), Picker(m, Win, Keys) {}
+  explicit Program(Machine& m) : M(m), Win(m), Input(m), Picker(m, Win, Input) {}
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
   Machine& M;
   WinKit Win;
-  KeyInput Keys;
+  KeyInput Input;
   DirectoryPicker Picker;
   AppState App;
   ReaderState Reader;

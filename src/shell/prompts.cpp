@@ -24,7 +24,7 @@ void DropTypedAhead(KeyInput& keys) {
 }  // namespace
 
 void PressAnyKeyText(Program& p, std::string_view message) {
-  KeyInput& keys = p.Keys;
+  KeyInput& keys = p.Input;
   DropTypedAhead(keys);
   keys.LastKey = 0;
   keys.Beep();
@@ -40,7 +40,7 @@ void PressAnyKeyText(Program& p, std::string_view message) {
 }
 
 void PressAnyKeyGraphic(Program& p, std::string_view message) {
-  KeyInput& keys = p.Keys;
+  KeyInput& keys = p.Input;
   keys.Beep();
   ShowFooter(p, JoinText({message, " Press any key ... "}));
   DropTypedAhead(keys);

@@ -49,7 +49,7 @@ TEST(CommandLoop, ExitQuestionAnswers) {
       {"left button", [](ScriptedFrontend& fe) { fe.Click(1); }, false},
       {"others ignored, then y",
        [](ScriptedFrontend& fe) {
-         fe.Keys("x1").Key(13).Key(27).Extended(ScanF1).MoveMouse(0, 40).Key('y');
+         fe.Type("x1").Key(13).Key(27).Extended(ScanF1).MoveMouse(0, 40).Key('y');
        },
        true},
   };

@@ -26,13 +26,13 @@ struct DriveRig : test::ProgramFixture {
 
 TEST(DrivePrompt, TakesOnlyTheThreeDriveLettersInEitherCase) {
   DriveRig r({.DriveB = true});
-  r.Fe.Keys("D1").Extended(KeyUp - 128).Key(KeyEsc).Click(1).Click(2).Extended(KeyF1 - 128).Keys("b");
+  r.Fe.Type("D1").Extended(KeyUp - 128).Key(KeyEsc).Click(1).Click(2).Extended(KeyF1 - 128).Type("b");
   SelectDrive(r.P());
   EXPECT_TRUE(r.Fe.Empty());
   EXPECT_TRUE(r.P().App.DriveReady);
   EXPECT_EQ(r.P().App.WorkDir, "B:\\");
   EXPECT_EQ(r.Disk().CurrentDrive(), 2);
-  EXPECT_EQ(r.P().Keys.LastKey, 'B');
+  EXPECT_EQ(r.P().Input.LastKey, 'B');
   EXPECT_EQ(r.P().App.FileMask, "*.RLE");
   EXPECT_EQ(r.P().App.MessageText, " B :  selected ");
   EXPECT_EQ(r.Centred(7, 15), " B :  selected ");
@@ -54,7 +54,7 @@ TEST(DrivePrompt, ShowsThePromptWhileWaiting) {
 TEST(DrivePrompt, AnUnmappedDriveBeepsPausesAndAsksAgainThenAMappedOneAnswersAtOnce) {
   DriveRig r;
   r.Disk().ChangeDir("C:\\");
-  r.Fe.Keys("a");
+  r.Fe.Type("a");
   SelectDrive(r.P());
   EXPECT_FALSE(r.P().App.DriveReady);
   EXPECT_EQ(r.P().App.WorkDir, "A:\\");
@@ -68,7 +68,7 @@ TEST(DrivePrompt, AnUnmappedDriveBeepsPausesAndAsksAgainThenAMappedOneAnswersAtO
 
   // Command 4: the prompt again until a drive answers; A fails once more,
   // then C is taken at its first try.
-  r.Fe.Keys("a").Keys("c");
+  r.Fe.Type("a").Type("c");
   ChangeDrive(r.P());
   EXPECT_TRUE(r.P().App.DriveReady);
   EXPECT_EQ(r.P().App.WorkDir, "C:\\");

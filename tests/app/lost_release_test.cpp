@@ -40,7 +40,7 @@ TEST(LostRelease, AKeyStandsForTheReleaseThatNeverCame) {
     EXPECT_TRUE(r.Go());
     EXPECT_TRUE(c.WentOn(f));
     EXPECT_EQ(f.M().Pointer.Buttons(), 0) << "the button counts as up";
-    EXPECT_FALSE(f.P().Keys.KeyWaiting()) << "the key was used up as the release";
+    EXPECT_FALSE(f.P().Input.KeyWaiting()) << "the key was used up as the release";
   }
 }
 

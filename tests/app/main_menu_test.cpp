@@ -22,7 +22,7 @@ struct MainMenuTest : ProgramTest {
   }
   // Opens the main menu and leaves it waiting for input (or ended by the script).
   bool Open() {
-    return RunUntilExhausted([&] { ShowMenu(P().Win, P().Keys, P().App.MainMenu, false, Choice, Cancelled); });
+    return RunUntilExhausted([&] { ShowMenu(P().Win, P().Input, P().App.MainMenu, false, Choice, Cancelled); });
   }
 };
 
@@ -72,7 +72,7 @@ TEST_F(MainMenuTest, LayoutCellByCell) {
     EXPECT_EQ(RowSlice(r, 17, 46), rows[static_cast<std::size_t>(r - 3)]) << "row " << r;
     EXPECT_EQ(AttrSlice(r, 17, 46), attrs[static_cast<std::size_t>(r - 3)]) << "row " << r;
   }
-  EXPECT_EQ(P().Keys.MouseDeadZone, 2);
+  EXPECT_EQ(P().Input.MouseDeadZone, 2);
 }
 
 TEST_F(MainMenuTest, MovingTheBarRedrawsTheTwoItems) {

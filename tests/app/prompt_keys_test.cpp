@@ -38,7 +38,7 @@ struct Rig {
     Disk = std::make_unique<Dos>(c);
     M = std::make_unique<Machine>(Fe, *Disk);
     P = std::make_unique<Program>(*M);
-    P->Keys.InitKeyInput();
+    P->Input.InitKeyInput();
     if (graphics) StartGraphics(*P);
   }
   WatchingFrontend Fe;
@@ -62,7 +62,7 @@ const Answer kMotion{"mouse motion", [](ScriptedFrontend& f) { f.MoveMouse(0, 24
 void ExpectAnsweredBy(Rig& r, const char* name) {
   EXPECT_EQ(r.Fe.Pending(), 1u) << name << ": the prompt took exactly its answer";
   EXPECT_EQ(r.M->Pointer.Buttons(), 0) << name << ": returned only after the release";
-  EXPECT_EQ(r.P->Keys.LastKey, 0) << name;
+  EXPECT_EQ(r.P->Input.LastKey, 0) << name;
 }
 
 TEST(PressAnyKeyText, ShowsTwoRedLinesAndDropsKeysTypedBefore) {

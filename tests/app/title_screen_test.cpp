@@ -52,7 +52,7 @@ TEST_F(ProgramTest, TitleScreenIsKeptInSlotOneAndResetsStateAndMouse) {
   a.CommandCode = Command::StepDensity;
   a.DriveReady = true;
   a.WorkDir = "C:\\X";
-  P().Keys.LastKey = 'q';
+  P().Input.LastKey = 'q';
   M().Pointer.SetPosition(5, 5);
   ShowTitleScreen(P());
   EXPECT_EQ(a.Density, 125);
@@ -63,7 +63,7 @@ TEST_F(ProgramTest, TitleScreenIsKeptInSlotOneAndResetsStateAndMouse) {
   EXPECT_TRUE(a.GraphicsUnstarted);
   EXPECT_FALSE(a.DriveReady);
   EXPECT_TRUE(a.WorkDir.empty());
-  EXPECT_EQ(P().Keys.LastKey, 0);
+  EXPECT_EQ(P().Input.LastKey, 0);
   EXPECT_EQ(P().Synth.StripWidth, 128);
   uint16_t b = 0;
   int16_t x = 0, y = 0;

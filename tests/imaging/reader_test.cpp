@@ -176,7 +176,7 @@ TEST(Reader, EscDuringAViewStopsAfterTheCurrentTokenOtherKeysStayInLastKey) {
   EXPECT_GT(rig.HandOvers.size(), 0u);
   EXPECT_TRUE(rig.P.Reader.StopRequested);
   EXPECT_FALSE(rig.P.Reader.Failed());
-  EXPECT_EQ(rig.P.Keys.LastKey, 27);
+  EXPECT_EQ(rig.P.Input.LastKey, 27);
   EXPECT_TRUE(rig.Fe.Empty());
 }
 

@@ -58,7 +58,7 @@ TEST(RandomStrip, DensityAndTheCapitalGRule) {
     SCOPED_TRACE(testing::Message() << "density " << int(c.Density) << " key " << int(c.LastKey));
     ImagingRig rig;
     rig.P.App.Density = c.Density;
-    rig.P.Keys.LastKey = c.LastKey;
+    rig.P.Input.LastKey = c.LastKey;
     rig.P.Synth.StripWidth = c.StripWidth;
     rig.P.Synth.DotRow.fill(7);
     FillRandomStrip(rig.P, c.Extra);

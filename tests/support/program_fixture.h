@@ -5,7 +5,7 @@
 // script has no input left.
 //
 //   TEST_F(ProgramTest, Something) {
-//     Fe.Keys("c");                      // script the input first
+//     Fe.Type("c");                      // script the input first
 //     bool waiting = RunUntilExhausted([&] { SelectDrive(P()); });
 //     EXPECT_EQ(Row(7).substr(...), ...);
 //   }
@@ -120,7 +120,7 @@ class ProgramFixture {
   // The start of the text user interface as the program does it: the key
   // reader (mouse detection) and the window kit (screen detection).
   void StartInput() {
-    P().Keys.InitKeyInput();
+    P().Input.InitKeyInput();
     P().Win.Init();
   }
 

@@ -42,9 +42,9 @@ struct PickerRig {
     M = std::make_unique<Machine>(Fe, *D);
     M->Pointer.Installed = true;
     Win = std::make_unique<WinKit>(*M);
-    Keys = std::make_unique<KeyInput>(*M);
-    Picker = std::make_unique<DirectoryPicker>(*M, *Win, *Keys);
-    Keys->InitKeyInput();
+    Input = std::make_unique<KeyInput>(*M);
+    Picker = std::make_unique<DirectoryPicker>(*M, *Win, *Input);
+    Input->InitKeyInput();
     Win->Init();
     Picker->InitPicker();
     Picker->Settings.PickerColumns = 4;
@@ -107,7 +107,7 @@ struct PickerRig {
   std::unique_ptr<Dos> D;
   std::unique_ptr<Machine> M;
   std::unique_ptr<WinKit> Win;
-  std::unique_ptr<KeyInput> Keys;
+  std::unique_ptr<KeyInput> Input;
   std::unique_ptr<DirectoryPicker> Picker;
 };
 
@@ -192,7 +192,7 @@ TEST(DirectoryPicker, StartUpGivesDefaultsColoursByScreenAndDeadZoneThree) {
   r.Picker->InitPicker();
   const PickerSettings& s = r.Picker->Settings;
   EXPECT_EQ(s.PickerRows, 15);
-  EXPECT_EQ(r.Keys->MouseDeadZone, 3);
+  EXPECT_EQ(r.Input->MouseDeadZone, 3);
   EXPECT_EQ(std::vector<int>({s.PickerFrameFore, s.PickerBack, s.PickerFileFore, s.PickerDirFore, s.PickerBarFore,
                               s.PickerBarBack}),
             std::vector<int>({15, 0, 15, 7, 0, 7}));

@@ -19,13 +19,13 @@ constexpr int ParkRow = 12;
 
 struct KeyTest : ::testing::Test {
   TuiRig Rig;
-  KeyInput Keys{Rig.M};
-  void SetUp() override { Keys.InitKeyInput(); }
+  KeyInput Input{Rig.M};
+  void SetUp() override { Input.InitKeyInput(); }
 };
 
 TEST_F(KeyTest, StartUpFindsTheMouseAndSetsDeadZoneOne) {
-  EXPECT_TRUE(Keys.MousePresent);
-  EXPECT_EQ(Keys.MouseDeadZone, 1);
+  EXPECT_TRUE(Input.MousePresent);
+  EXPECT_EQ(Input.MouseDeadZone, 1);
   TuiRig noMouse(false);
   KeyInput k(noMouse.M);
   k.InitKeyInput();
@@ -79,28 +79,28 @@ TEST_F(KeyTest, ButtonsAloneGiveTheirCodesBothTogetherGiveNone) {
 
 TEST_F(KeyTest, MovementReplacesAButtonCode) {
   Rig.Fe.Buttons(1, When::Now).MoveMouse(0, 64, When::Now);
-  EXPECT_EQ(Keys.ReadKeyCode(), MouseDown);
+  EXPECT_EQ(Input.ReadKeyCode(), MouseDown);
   EXPECT_EQ(Rig.Fe.PausedMs, 0u);
 }
 
 TEST_F(KeyTest, AHeldButtonRepeatsAndReleaseEndsTheWait) {
   Rig.Fe.Buttons(1);
-  EXPECT_EQ(Keys.ReadKeyCode(), MouseLeftButton);
-  EXPECT_EQ(Keys.ReadKeyCode(), MouseLeftButton);
+  EXPECT_EQ(Input.ReadKeyCode(), MouseLeftButton);
+  EXPECT_EQ(Input.ReadKeyCode(), MouseLeftButton);
   Rig.Fe.Buttons(0).Key('z');
-  Keys.WaitMouseRelease();
+  Input.WaitMouseRelease();
   EXPECT_EQ(Rig.Fe.Pending(), 1u);  // the release was read, the key not yet
-  EXPECT_EQ(Keys.ReadKeyCode(), 'z');
+  EXPECT_EQ(Input.ReadKeyCode(), 'z');
   int waits = Rig.Fe.Waits;
-  Keys.WaitMouseRelease();  // nothing held: returns without waiting
+  Input.WaitMouseRelease();  // nothing held: returns without waiting
   EXPECT_EQ(Rig.Fe.Waits, waits);
 }
 
 TEST_F(KeyTest, AMouseCodeWinsAndTheWaitingKeyStaysQueued) {
   Rig.Fe.Key('a', When::Now).MoveMouse(0, -16, When::Now);
-  EXPECT_EQ(Keys.ReadKeyCode(), MouseUp);
-  EXPECT_TRUE(Keys.KeyWaiting());
-  EXPECT_EQ(Keys.ReadKeyCode(), 'a');  // the pointer was parked again
+  EXPECT_EQ(Input.ReadKeyCode(), MouseUp);
+  EXPECT_TRUE(Input.KeyWaiting());
+  EXPECT_EQ(Input.ReadKeyCode(), 'a');  // the pointer was parked again
 }
 
 TEST_F(KeyTest, WithoutAMouseOnlyKeysCount) {
@@ -128,32 +128,32 @@ TEST_F(KeyTest, KeysBecomeOneByteCodes) {
     SCOPED_TRACE(static_cast<int>(c.Value));
     if (c.Extended) Rig.Fe.Extended(c.Value);
     else Rig.Fe.Key(c.Value);
-    EXPECT_EQ(Keys.ReadKeyCode(), c.Code);
+    EXPECT_EQ(Input.ReadKeyCode(), c.Code);
   }
 }
 
 TEST_F(KeyTest, ExtendedKeysAboveScanCode127AreDropped) {
   Rig.Fe.Extended(128).Extended(200).Key('n');
-  EXPECT_EQ(Keys.ReadKeyCode(), 'n');
+  EXPECT_EQ(Input.ReadKeyCode(), 'n');
 }
 
 TEST_F(KeyTest, TheReaderBlocksInsteadOfSpinning) {
   Rig.Fe.Key('x');
-  EXPECT_EQ(Keys.ReadKeyCode(), 'x');
+  EXPECT_EQ(Input.ReadKeyCode(), 'x');
   EXPECT_EQ(Rig.Fe.Waits, 1);
-  EXPECT_THROW(Keys.ReadKeyCode(), ScriptExhausted);
+  EXPECT_THROW(Input.ReadKeyCode(), ScriptExhausted);
 }
 
 TEST_F(KeyTest, KeyWaitingDoesNotConsume) {
   Rig.Fe.Key('q', When::Now);
-  EXPECT_TRUE(Keys.KeyWaiting());
-  EXPECT_TRUE(Keys.KeyWaiting());
-  EXPECT_EQ(Keys.ReadKeyCode(), 'q');
-  EXPECT_FALSE(Keys.KeyWaiting());
+  EXPECT_TRUE(Input.KeyWaiting());
+  EXPECT_TRUE(Input.KeyWaiting());
+  EXPECT_EQ(Input.ReadKeyCode(), 'q');
+  EXPECT_FALSE(Input.KeyWaiting());
 }
 
 TEST_F(KeyTest, BeepIsTwoTonesThenSilence) {
-  Keys.Beep();
+  Input.Beep();
   EXPECT_EQ(Rig.Fe.Beeps, 1);
   EXPECT_EQ(Rig.M.ToneCount, 2u);
   EXPECT_EQ(Rig.M.LastToneHz, 250);
@@ -163,7 +163,7 @@ TEST_F(KeyTest, BeepIsTwoTonesThenSilence) {
 // A silenced speaker keeps the beep's timing but sends no tone out.
 TEST_F(KeyTest, BeepWithTheSpeakerOffSendsNothing) {
   Rig.M.SpeakerOn = false;
-  Keys.Beep();
+  Input.Beep();
   EXPECT_EQ(Rig.Fe.Beeps, 0);
   EXPECT_EQ(Rig.M.ToneCount, 2u);
   EXPECT_EQ(Rig.Fe.PausedMs, 25u);

@@ -62,9 +62,9 @@ struct MenuRun {
 struct MenuTest : ::testing::Test {
   TuiRig Rig;
   WinKit Win{Rig.M};
-  KeyInput Keys{Rig.M};
+  KeyInput Input{Rig.M};
   void SetUp() override {
-    Keys.InitKeyInput();
+    Input.InitKeyInput();
     Win.Init();
   }
 
@@ -73,11 +73,11 @@ struct MenuTest : ::testing::Test {
     MenuRun r;
     r.Choice = choice;
     try {
-      ShowMenu(Win, Keys, menu, keep, r.Choice, r.Cancelled);
+      ShowMenu(Win, Input, menu, keep, r.Choice, r.Cancelled);
     } catch (const ScriptExhausted&) {
       r.Waiting = true;
     }
-    r.LastKey = Keys.LastKey;
+    r.LastKey = Input.LastKey;
     return r;
   }
 

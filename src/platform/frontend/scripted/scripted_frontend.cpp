@@ -25,7 +25,7 @@ ScriptedFrontend& ScriptedFrontend::Extended(uint8_t scan, When when, int polls)
   return Add(e);
 }
 
-ScriptedFrontend& ScriptedFrontend::Keys(std::string_view chars, When when) {
+ScriptedFrontend& ScriptedFrontend::Type(std::string_view chars, When when) {
   for (char c : chars) Key(static_cast<uint8_t>(c), when);
   return *this;
 }
@@ -52,7 +52,7 @@ ScriptedFrontend& ScriptedFrontend::Click(uint16_t bits) { return Buttons(bits).
 void ScriptedFrontend::Deliver(Machine& m, const Event& e) {
   switch (e.What) {
     case Event::Kind::Key:
-      m.Keys.Push(e.Stroke);
+      m.Kbd.Push(e.Stroke);
       break;
     case Event::Kind::Move:
       m.Pointer.MoveBy(e.Dx, e.Dy);

@@ -39,7 +39,7 @@ class ScriptedFrontend : public Frontend {
   // Script building; each returns *this so calls chain.
   ScriptedFrontend& Key(uint8_t ch, When when = When::Waiting, int polls = 0);
   ScriptedFrontend& Extended(uint8_t scan, When when = When::Waiting, int polls = 0);
-  ScriptedFrontend& Keys(std::string_view chars, When when = When::Waiting);
+  ScriptedFrontend& Type(std::string_view chars, When when = When::Waiting);
   ScriptedFrontend& MoveMouse(int dx, int dy, When when = When::Waiting);
   ScriptedFrontend& Buttons(uint16_t bits, When when = When::Waiting);
   // Press and release of a button (1 left, 2 right).

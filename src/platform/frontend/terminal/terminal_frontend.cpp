@@ -205,7 +205,7 @@ class TerminalFrontend final : public Frontend {
         case InputEvent::Kind::Interrupt:
           throw FrontendQuit{kInterruptExit};
         case InputEvent::Kind::Key:
-          m.Keys.Push(e.Stroke);
+          m.Kbd.Push(e.Stroke);
           any = true;
           break;
         case InputEvent::Kind::Mouse: {

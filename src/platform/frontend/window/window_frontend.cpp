@@ -238,7 +238,7 @@ class WindowFrontend : public Frontend {
           SDL_SetWindowFullscreen(Window_, FullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
           Force_ = true;
         }
-        if (mapped) m.Keys.Push(k);
+        if (mapped) m.Kbd.Push(k);
         break;
       }
       case SDL_MOUSEMOTION: {
