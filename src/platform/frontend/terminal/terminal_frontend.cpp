@@ -265,78 +265,91 @@ class TerminalFrontend final : public Frontend {
   void Present(Machine& m) {
     int64_t now = NowMs();
     std::string out;
-    if (SizeChanged_) {
-      SizeChanged_ = false;
-      TerminalSize s = Session_->Size();
-      if (s.Cols != Size_.Cols || s.Rows != Size_.Rows || s.PixelWidth != Size_.PixelWidth ||
-          s.PixelHeight != Size_.PixelHeight)
-        Redraw_ = true;
-      Size_ = s;
-      if (Redraw_) {
-        AnsweredWidth_ = AnsweredHeight_ = 0;
-        AskPixelSize();
-      }
-    }
+    TakeNewSize();
     if (Redraw_) {
       Redraw_ = false;
-      out += "\x1b[0m\x1b[2J";
-      Writer_.Invalidate();
-      TextShown_ = false;
+      ClearScreen(out);
       TooSmallShown_ = false;
-      GfxShownGen_ = 0;
     }
-
-    bool graphics = m.Gfx.Active() && Encoder_;
-    if (graphics) {
-      if (!InGraphics_) {
-        InGraphics_ = true;
-        out += "\x1b[0m\x1b[2J";
-        Writer_.Invalidate();
-        TextShown_ = false;
-        GfxShownGen_ = 0;
-      }
-      if (m.Gfx.Generation() != GfxShownGen_) {
-        out += "\x1b[H";
-        out += Encoder_->Show(m.Gfx.Pixels());
-        GfxShownGen_ = m.Gfx.Generation();
-        NoteDirty_ = true;
-      }
-      if (NoteDirty_) {
-        NoteDirty_ = false;
-        out += PixelNote();
-      }
-    } else {
-      if (InGraphics_) {
-        InGraphics_ = false;
-        if (Encoder_) out += Encoder_->Remove();
-        out += "\x1b[0m\x1b[2J";
-        Writer_.Invalidate();
-        TextShown_ = false;
-      }
-      if (TooSmall()) {
-        if (!TooSmallShown_) {
-          TooSmallShown_ = true;
-          out += "\x1b[0m\x1b[2J";
-          int row = 0;
-          for (const std::string& line : TooSmallNotice(Size_.Cols, Size_.Rows))
-            out += "\x1b[" + std::to_string(++row) + ";1H" + line;
-          Writer_.Invalidate();
-          TextShown_ = false;
-        }
-      } else {
-        bool blinkOn = (now / kBlinkMs) % 2 == 0;
-        if (!TextShown_ || m.Screen.Generation() != TextShownGen_ ||
-            (Writer_.HasBlink() && blinkOn != BlinkShown_)) {
-          out += Writer_.Update(m.Screen.Cells(), blinkOn);
-          TextShown_ = true;
-          TextShownGen_ = m.Screen.Generation();
-          BlinkShown_ = blinkOn;
-        }
-      }
-    }
+    if (m.Gfx.Active() && Encoder_)
+      ShowGraphics(m, out);
+    else
+      ShowText(m, now, out);
     if (!out.empty()) {
       Session_->Write(out);
       LastPresentMs_ = now;
+    }
+  }
+
+  // After a resize (or a return from the background): reads the new size; a
+  // size that differs asks for a full redraw and a fresh pixel-size answer.
+  void TakeNewSize() {
+    if (!SizeChanged_) return;
+    SizeChanged_ = false;
+    TerminalSize s = Session_->Size();
+    if (s.Cols != Size_.Cols || s.Rows != Size_.Rows || s.PixelWidth != Size_.PixelWidth ||
+        s.PixelHeight != Size_.PixelHeight)
+      Redraw_ = true;
+    Size_ = s;
+    if (Redraw_) {
+      AnsweredWidth_ = AnsweredHeight_ = 0;
+      AskPixelSize();
+    }
+  }
+
+  // Blanks the terminal and forgets what was shown, so that the next text
+  // or picture is written whole.
+  void ClearScreen(std::string& out) {
+    out += "\x1b[0m\x1b[2J";
+    Writer_.Invalidate();
+    TextShown_ = false;
+    GfxShownGen_ = 0;
+  }
+
+  // The graphics screen as a picture, sent again only when it changed, with
+  // the note under it when the window is too small for it.
+  void ShowGraphics(Machine& m, std::string& out) {
+    if (!InGraphics_) {
+      InGraphics_ = true;
+      ClearScreen(out);
+    }
+    if (m.Gfx.Generation() != GfxShownGen_) {
+      out += "\x1b[H";
+      out += Encoder_->Show(m.Gfx.Pixels());
+      GfxShownGen_ = m.Gfx.Generation();
+      NoteDirty_ = true;
+    }
+    if (NoteDirty_) {
+      NoteDirty_ = false;
+      out += PixelNote();
+    }
+  }
+
+  // The text screen: the cells that changed (or the blink phase), or the
+  // notice when the terminal has too few rows or columns for it.
+  void ShowText(Machine& m, int64_t now, std::string& out) {
+    if (InGraphics_) {
+      InGraphics_ = false;
+      if (Encoder_) out += Encoder_->Remove();
+      ClearScreen(out);
+    }
+    if (TooSmall()) {
+      if (!TooSmallShown_) {
+        TooSmallShown_ = true;
+        ClearScreen(out);
+        int row = 0;
+        for (const std::string& line : TooSmallNotice(Size_.Cols, Size_.Rows))
+          out += "\x1b[" + std::to_string(++row) + ";1H" + line;
+      }
+      return;
+    }
+    bool blinkOn = (now / kBlinkMs) % 2 == 0;
+    if (!TextShown_ || m.Screen.Generation() != TextShownGen_ ||
+        (Writer_.HasBlink() && blinkOn != BlinkShown_)) {
+      out += Writer_.Update(m.Screen.Cells(), blinkOn);
+      TextShown_ = true;
+      TextShownGen_ = m.Screen.Generation();
+      BlinkShown_ = blinkOn;
     }
   }
 
