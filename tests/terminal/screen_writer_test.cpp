@@ -6,6 +6,8 @@
 #include <array>
 #include <string>
 
+#include "platform/vga_palette.h"
+
 namespace px {
 namespace {
 
@@ -74,12 +76,12 @@ TEST(ScreenWriter, VgaColourOrderInAnsi) {
   const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
   for (int v = 0; v < 16; ++v) EXPECT_EQ(VgaToAnsi(v), expected[v]) << "VGA colour " << v;
   ScreenWriter ansi(ColourDepth::Ansi16);
-  EXPECT_EQ(ansi.Pen(4, 1), "\x1b[31;44m");   // red on blue
-  EXPECT_EQ(ansi.Pen(14, 6), "\x1b[93;43m");  // yellow on brown
-  EXPECT_EQ(ansi.Pen(9, 12), "\x1b[94;101m");
+  EXPECT_EQ(ansi.Pen(vga::Red, vga::Blue), "\x1b[31;44m");
+  EXPECT_EQ(ansi.Pen(vga::Yellow, vga::Brown), "\x1b[93;43m");
+  EXPECT_EQ(ansi.Pen(vga::LightBlue, vga::LightRed), "\x1b[94;101m");
   ScreenWriter rgb(ColourDepth::TrueColour);
-  EXPECT_EQ(rgb.Pen(14, 1), "\x1b[38;2;255;255;85;48;2;0;0;170m");
-  EXPECT_EQ(rgb.Pen(6, 8), "\x1b[38;2;170;85;0;48;2;85;85;85m");
+  EXPECT_EQ(rgb.Pen(vga::Yellow, vga::Blue), "\x1b[38;2;255;255;85;48;2;0;0;170m");
+  EXPECT_EQ(rgb.Pen(vga::Brown, vga::DarkGrey), "\x1b[38;2;170;85;0;48;2;85;85;85m");
 }
 
 TEST(ScreenWriter, ColourDepthFromColorterm) {
