@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -240,6 +241,86 @@ TEST(RlekitFiles, VerdictsAgreeWithTheViewer) {
     EXPECT_EQ(Rlekit({"png", dir / "P.RLE", "--view", "redblue", "-o", dir / "P.png"}).Status, c.Status);
     EXPECT_EQ(Rlekit({"decode", dir / "P.RLE", "-o", dir / "D.png"}).Status, c.Status);
     EXPECT_EQ(fs::exists(dir / "P.ps"), c.Status == 0);
+  }
+}
+
+struct MeasuredRun {
+  int Status = -1;
+  std::string Out;
+  long PeakKb = 0;  // the largest resident size the process reached
+};
+
+// Runs the rlekit binary with its standard output in a file of dir.
+MeasuredRun RunRlekitBinary(const TempFolder& dir, std::vector<std::string> args) {
+  const std::string rlekit = std::string(PX_BINARY_DIR) + "/tools/rlekit/rlekit";
+  args.insert(args.begin(), rlekit);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string out = dir / "stdout.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  MeasuredRun r;
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, rlekit.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return r;
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(pid, &status, 0, &usage) != pid) return r;
+  r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.Out = ReadText(out);
+  r.PeakKb = usage.ru_maxrss;
+  return r;
+}
+
+// A file of any size is read as a stream: the same memory for a few hundred
+// megabytes as for a few bytes. The gaps are holes of a sparse file (zero
+// bytes, which both readers skip), so they take no disk.
+TEST(RlekitFiles, AHugeInputIsReadWithLittleMemory) {
+  constexpr off_t Gap = 192L << 20;
+  const std::string picture = RleWithChecksum("Gap", 128, 1, "&$&$");
+  const std::size_t split = picture.find("&$") + 2;  // the gap goes between the two runs
+  struct Case {
+    const char* Name;
+    std::string Head, Tail;  // the bytes before and after the gap
+    int Status;
+    std::string Check;  // check's line after the file's name
+    std::string InfoStarts;
+  };
+  const Case cases[] = {
+      {"nothing but zero bytes", "", "", 1, ": invalid: checksum error; the file ends before the title\n",
+       "File:        {}\nChecksum:    missing\nFault:       the file ends before the title\n"},
+      {"a picture with a gap in its body", picture.substr(0, split), picture.substr(split), 0, ": valid\n",
+       "File:        {}\nTitle:       Gap\nH repeat:    128 (4 samples a line)\nV repeat:    1\nLines:       2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempFolder dir;
+    std::ofstream(dir / "SMALL.RLE", std::ios::binary) << c.Head << c.Tail;
+    const std::string big = dir / "BIG.RLE";
+    std::ofstream(big, std::ios::binary) << c.Head;
+    fs::resize_file(big, c.Head.size() + Gap);
+    std::ofstream(big, std::ios::binary | std::ios::app) << c.Tail;
+    ASSERT_EQ(fs::file_size(big), c.Head.size() + Gap + c.Tail.size());
+    for (const char* command : {"check", "info"}) {
+      SCOPED_TRACE(command);
+      const MeasuredRun small = RunRlekitBinary(dir, {command, dir / "SMALL.RLE"});
+      const MeasuredRun huge = RunRlekitBinary(dir, {command, big});
+      ASSERT_EQ(huge.Status, c.Status) << huge.Out;
+      EXPECT_EQ(small.Status, c.Status);
+      if (std::string(command) == "check") {
+        EXPECT_EQ(huge.Out, big + c.Check);
+      } else {
+        std::string info = c.InfoStarts;
+        info.replace(info.find("{}"), 2, big);
+        EXPECT_EQ(huge.Out.rfind(info, 0), 0u) << huge.Out;
+      }
+      // Held whole, the file alone would add 192 MB.
+      EXPECT_LT(huge.PeakKb - small.PeakKb, 16L << 10) << "peak " << huge.PeakKb << " KB, " << small.PeakKb
+                                                       << " KB for the same without the gap";
+    }
   }
 }
 

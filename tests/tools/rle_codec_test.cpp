@@ -2,6 +2,7 @@
 // pictures, the format's corner cases, and encode-then-decode round trips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -123,6 +124,49 @@ TEST(RleDecode, FaultsOutsideTheFormat) {
     SCOPED_TRACE(c.What);
     EXPECT_FALSE(DecodeRle(Bytes(c.Bytes)).WellFormed());
   }
+}
+
+// Everything a decoding reports, for comparing two of them.
+std::string Report(const DecodedRle& d) {
+  std::string s = d.Title + "|" + std::to_string(d.HeaderComplete) + "|" + std::to_string(d.HRepeat) + "|" +
+                  std::to_string(d.VRepeat) + "|" + std::to_string(d.LineCount) + "|" + std::to_string(d.HandOvers) +
+                  "|" + std::to_string(d.LiteralTokens) + "|" + std::to_string(d.ReferenceTokens) + "|" +
+                  std::to_string(d.LeftoverEntries) + "|" + std::to_string(d.HasLoneValue) + "|" +
+                  std::to_string(d.LoneValue) + "|" + std::to_string(d.LoneHandOvers) + "|" +
+                  std::to_string(d.LoneReadsEarlierFile) + "|" + std::to_string(d.Checksum.HasCountedByte) + "|" +
+                  std::to_string(d.Checksum.LastValue) + "|" + std::to_string(d.Checksum.Expected);
+  for (const std::string& f : d.Faults) s += "|fault " + f;
+  for (const std::string& n : d.Notes) s += "|note " + n;
+  return s;
+}
+
+// A file read piece by piece decodes as it does whole, wherever the pieces
+// are cut: inside the title, between the repeat bytes, inside a token.
+TEST(RleDecode, TheSameInPiecesOfAnySize) {
+  std::vector<std::vector<uint8_t>> files = {ReadFixture("W01SPHER.RLE"), ReadFixture("W05LETTR.RLE"),
+                                             ReadFixture("W08PYRAM.RLE")};
+  for (const char* damaged : {"T", "T\r\n\xA1", "T\r\n\xA1\"\r\n\xF0!!", "T\r\n\xA1\"\r\nb!!", "T\r\n\xA1\"\r\n!!!"})
+    files.push_back(Bytes(damaged));
+  for (const std::vector<uint8_t>& file : files) {
+    const DecodedRle whole = DecodeRle(file);
+    SCOPED_TRACE(whole.Title);
+    for (std::size_t piece : {1, 2, 3, 61, 4096}) {
+      SCOPED_TRACE(piece);
+      RleStreamDecoder decoder;
+      for (std::size_t at = 0; at < file.size(); at += piece)
+        decoder.Feed(file.data() + at, std::min(piece, file.size() - at));
+      const DecodedRle pieces = decoder.Finish();
+      EXPECT_EQ(Report(pieces), Report(whole));
+      EXPECT_EQ(pieces.Lines, whole.Lines);
+    }
+  }
+  DecodedRle fromFile;
+  std::string error;
+  ASSERT_TRUE(DecodeRleFile(std::string(PX_FIXTURES) + "/W01SPHER.RLE", fromFile, error)) << error;
+  EXPECT_EQ(Report(fromFile), Report(DecodeRle(files[0])));
+  EXPECT_TRUE(fromFile.Lines.empty());  // a file's lines are only counted unless asked for
+  EXPECT_FALSE(DecodeRleFile("/nonexistent/X.RLE", fromFile, error));
+  EXPECT_EQ(error, "cannot read '/nonexistent/X.RLE': No such file or directory");
 }
 
 DepthGrid MakeGrid(int h, int v, uint32_t seed, int noise) {

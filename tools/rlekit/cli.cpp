@@ -228,12 +228,13 @@ void RefuseOverwritingInput(const std::string& input, const std::string& output)
     throw UsageError{"the output '" + output + "' is the input file itself"};
 }
 
-// Reads and decodes a .RLE file, failing with status 2 when it cannot be read.
-DecodedRle LoadRle(const std::string& path, bool keepLines = false) {
-  std::vector<uint8_t> bytes;
+// Reads and decodes a .RLE file as a stream, failing with status 2 when it
+// cannot be read.
+DecodedRle LoadRle(const std::string& path) {
+  DecodedRle d;
   std::string error;
-  if (!ReadWholeFile(path, bytes, error)) throw Failure{ExitError, error};
-  return DecodeRle(bytes, keepLines);
+  if (!DecodeRleFile(path, d, error)) throw Failure{ExitError, error};
+  return d;
 }
 
 std::string Reasons(const DecodedRle& d) {

@@ -328,23 +328,9 @@ bool EncodePng(int width, int height, int bitDepth, int colourType, const Palett
 }  // namespace
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-  const int fd = OpenInput(path, error);
-  if (fd < 0) return false;
   bytes.clear();
-  uint8_t buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = "cannot read '" + path + "': " + SysError();
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), buf, buf + n);
-  }
-  ::close(fd);
-  return true;
+  return ReadInPieces(path, [&](const uint8_t* data, std::size_t n) { bytes.insert(bytes.end(), data, data + n); },
+                      error);
 }
 
 bool ReadGreyImage(const std::string& path, GreyImage& image, std::string& error) {

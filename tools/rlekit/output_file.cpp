@@ -285,4 +285,24 @@ int OpenInput(const std::string& path, std::string& error) {
   return fd;
 }
 
+bool ReadInPieces(const std::string& path, const std::function<void(const uint8_t*, std::size_t)>& each,
+                  std::string& error) {
+  const int fd = OpenInput(path, error);
+  if (fd < 0) return false;
+  std::vector<uint8_t> piece(64 * 1024);
+  for (;;) {
+    const ssize_t n = ::read(fd, piece.data(), piece.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = "cannot read '" + path + "': " + Reason(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    each(piece.data(), static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
 }  // namespace px::rlekit

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,5 +67,11 @@ bool WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, std
 // descriptor, or -1 with a message naming the file: "cannot read 'X': it is
 // a FIFO, not a regular file".
 int OpenInput(const std::string& path, std::string& error);
+
+// Opens an input as OpenInput does and hands its bytes to each piece by
+// piece, through one buffer of a fixed size, so memory does not grow with
+// the file. False with a message naming the file when it cannot be read.
+bool ReadInPieces(const std::string& path, const std::function<void(const uint8_t*, std::size_t)>& each,
+                  std::string& error);
 
 }  // namespace px::rlekit

@@ -1,6 +1,6 @@
 #include "rlekit/rle_decode.h"
 
-#include <cstddef>
+#include "rlekit/output_file.h"
 
 namespace px::rlekit {
 namespace {
@@ -9,66 +9,84 @@ std::string Num(long v) { return std::to_string(v); }
 
 // The decoding pass over the body values, with the reader's ring of the last
 // 128 runs. Slots 256..511 of the ring are never written and read as 0.
+// Values come one at a time; a value below 64 waits for the next one, which
+// is its count, or for the end of the body, which makes it the lone
+// checksum value.
 class BodyDecoder {
  public:
   BodyDecoder(DecodedRle& out, bool keepLines) : Out_(out), KeepLines_(keepLines) {}
 
-  void Run(const std::vector<uint8_t>& values) {
-    const std::size_t n = values.size();
-    std::size_t i = 0;
-    long tokenIndex = 0;
-    while (i < n) {
-      const int v = values[i];
-      if (i + 1 == n && v < 64) {
-        // The lone last value: the reader takes it as a reference with a
-        // distance of zero or less, copied from ahead of the ring position.
-        Out_.HasLoneValue = true;
-        Out_.LoneValue = v;
-        Out_.LeftoverEntries = LineIndex_;
-        const int source = RingPos_ + 2 * (63 - v);
-        if (source + 1 < 256 && !Written_[source + 1]) Out_.LoneReadsEarlierFile = true;
-        const long before = Out_.HandOvers;
-        CopyPair(source);
-        Out_.LoneHandOvers = Out_.HandOvers - before;
-        return;
-      }
-      if (v >= 64) {
-        if (v >= 192) {
-          Out_.Faults.push_back("byte " + Num(v + 33) + " stands where a token must start (token " +
-                                Num(tokenIndex + 1) + ")");
-          return;
-        }
-        const int d = 2 * (v - 63);
-        const int source = RingPos_ >= d ? RingPos_ - d : RingPos_ + 256 - d;
-        if (v - 63 > tokenIndex) {
-          Out_.Faults.push_back("token " + Num(tokenIndex + 1) + " refers to a run " + Num(v - 63) +
-                                " tokens back, before the file's first token");
-          return;
-        }
-        ++Out_.ReferenceTokens;
-        CopyPair(source);
-        ++i;
-      } else {
-        ++Out_.LiteralTokens;
-        const uint8_t count = values[i + 1];
-        Ring_[RingPos_] = static_cast<uint8_t>(v);
-        Written_[RingPos_] = true;
-        ++RingPos_;
-        Ring_[RingPos_] = count;
-        Written_[RingPos_] = true;
-        ++RingPos_;
-        ExpandRun(static_cast<uint8_t>(v), count);
-        i += 2;
-      }
-      if (RingPos_ == 256) RingPos_ = 0;
-      ++tokenIndex;
+  bool TookAny() const { return TookAny_; }
+
+  void Take(uint8_t v) {
+    TookAny_ = true;
+    if (Stopped_) return;
+    if (Pending_) {
+      Pending_ = false;
+      ++Out_.LiteralTokens;
+      Ring_[RingPos_] = PendingDepth_;
+      Written_[RingPos_] = true;
+      ++RingPos_;
+      Ring_[RingPos_] = v;
+      Written_[RingPos_] = true;
+      ++RingPos_;
+      ExpandRun(PendingDepth_, v);
+      EndToken();
+      return;
     }
-    // The last value was taken as the count of a literal or was a reference:
-    // nothing is left to serve as the checksum character.
+    if (v < 64) {
+      Pending_ = true;
+      PendingDepth_ = v;
+      return;
+    }
+    if (v >= 192) {
+      Fault("byte " + Num(v + 33) + " stands where a token must start (token " + Num(TokenIndex_ + 1) + ")");
+      return;
+    }
+    const int d = 2 * (v - 63);
+    const int source = RingPos_ >= d ? RingPos_ - d : RingPos_ + 256 - d;
+    if (v - 63 > TokenIndex_) {
+      Fault("token " + Num(TokenIndex_ + 1) + " refers to a run " + Num(v - 63) +
+            " tokens back, before the file's first token");
+      return;
+    }
+    ++Out_.ReferenceTokens;
+    CopyPair(source);
+    EndToken();
+  }
+
+  // The body has ended. Returns false when a fault stopped the decoding.
+  bool End() {
+    if (Stopped_) return false;
     Out_.LeftoverEntries = LineIndex_;
+    if (!Pending_) {
+      // The last value was taken as the count of a literal or was a
+      // reference: nothing is left to serve as the checksum character.
+      return true;
+    }
+    // The lone last value: the reader takes it as a reference with a
+    // distance of zero or less, copied from ahead of the ring position.
+    Out_.HasLoneValue = true;
+    Out_.LoneValue = PendingDepth_;
+    const int source = RingPos_ + 2 * (63 - PendingDepth_);
+    if (source + 1 < 256 && !Written_[source + 1]) Out_.LoneReadsEarlierFile = true;
+    const long before = Out_.HandOvers;
+    CopyPair(source);
+    Out_.LoneHandOvers = Out_.HandOvers - before;
+    return true;
   }
 
  private:
+  void Fault(std::string what) {
+    Out_.Faults.push_back(std::move(what));
+    Stopped_ = true;
+  }
+
+  void EndToken() {
+    if (RingPos_ == 256) RingPos_ = 0;
+    ++TokenIndex_;
+  }
+
   void CopyPair(int source) {
     Ring_[RingPos_] = Ring_[source];
     Written_[RingPos_] = true;
@@ -102,11 +120,107 @@ class BodyDecoder {
   int RingPos_ = 0;
   DepthRow Line_{};
   int LineIndex_ = 0;
+  long TokenIndex_ = 0;
+  bool Pending_ = false;
+  uint8_t PendingDepth_ = 0;
+  bool TookAny_ = false;
+  bool Stopped_ = false;
 };
 
 bool DividesLine(int h) { return h >= 1 && 512 % h == 0; }
 
+// Where the reading of the file stands.
+enum class Stage {
+  BeforeTitle,    // control bytes up to 13 before the title are skipped
+  Title,          // up to the first byte below 32
+  BeforeRepeats,  // control bytes up to 13 again
+  SecondRepeat,   // the H byte is read, the V byte is next
+  Body,           // bytes of 33 and above are the values
+  Stopped,        // a fault ended the decoding; only the checksum goes on
+};
+
 }  // namespace
+
+struct RleStreamDecoder::State {
+  explicit State(bool keepLines) : Body(Out, keepLines) {}
+
+  void Take(uint8_t b) {
+    switch (Where) {
+      case Stage::BeforeTitle:
+        if (b <= 13) return;
+        Out.Title.push_back(static_cast<char>(b));
+        Where = Stage::Title;
+        return;
+      case Stage::Title:
+        if (b < 32)
+          Where = Stage::BeforeRepeats;
+        else if (Out.Title.size() < 255)
+          Out.Title.push_back(static_cast<char>(b));
+        return;
+      case Stage::BeforeRepeats:
+        if (b <= 13) return;
+        HByte = b;
+        Where = Stage::SecondRepeat;
+        return;
+      case Stage::SecondRepeat: TakeRepeats(HByte, b); return;
+      case Stage::Body:
+        if (b >= 33) Body.Take(static_cast<uint8_t>(b - 33));
+        return;
+      case Stage::Stopped: return;
+    }
+  }
+
+  void TakeRepeats(uint8_t hb, uint8_t vb) {
+    Where = Stage::Stopped;
+    if (hb < 33 || vb < 33) {
+      Out.Faults.push_back("a byte below 33 stands where the repeat bytes belong");
+      return;
+    }
+    Out.HRepeat = hb - 33;
+    Out.VRepeat = vb - 33;
+    Out.HeaderComplete = true;
+    if (!DividesLine(Out.HRepeat))
+      Out.Faults.push_back("horizontal repeat " + Num(Out.HRepeat) + " does not divide the 512 entries of a line");
+    if (Out.VRepeat < 1) Out.Faults.push_back("vertical repeat is 0");
+    if (Out.Faults.empty()) Where = Stage::Body;
+  }
+
+  void Finish() {
+    Out.Checksum = Checksum.Result();
+    switch (Where) {
+      case Stage::BeforeTitle: Out.Faults.push_back("the file ends before the title"); return;
+      case Stage::Title: Out.Faults.push_back("the file ends inside the title line"); return;
+      case Stage::BeforeRepeats:
+      case Stage::SecondRepeat: Out.Faults.push_back("the file ends before the repeat bytes"); return;
+      case Stage::Stopped: return;
+      case Stage::Body: break;
+    }
+    if (!Body.TookAny()) {
+      Out.Faults.push_back("the body is empty");
+      return;
+    }
+    if (!Body.End()) return;
+    if (!Out.HasLoneValue) Out.Faults.push_back("the body does not end in a lone checksum value");
+    if (Out.LeftoverEntries != 0)
+      Out.Faults.push_back("the last line is incomplete (" + Num(Out.LeftoverEntries) + " of 512 entries)");
+    if (Out.LineCount == 0) Out.Faults.push_back("the body holds no complete line");
+
+    if (Out.HandOvers != 512)
+      Out.Notes.push_back(Num(Out.HandOvers) + " hand-overs; the PostScript page is made for 512");
+    if (Out.LoneHandOvers > 0)
+      Out.Notes.push_back("the checksum character's run completes " + Num(Out.LoneHandOvers) + " more hand-overs");
+    if (Out.LoneReadsEarlierFile && Out.HRepeat >= 4)
+      Out.Notes.push_back(
+          "the checksum character's run comes from a ring slot this file never wrote; after another "
+          "picture it may add hand-overs");
+  }
+
+  DecodedRle Out;
+  ChecksumCounter Checksum;
+  BodyDecoder Body;
+  Stage Where = Stage::BeforeTitle;
+  uint8_t HByte = 0;
+};
 
 std::vector<DepthRow> DecodedRle::HandOverRows() const {
   std::vector<DepthRow> rows;
@@ -116,92 +230,53 @@ std::vector<DepthRow> DecodedRle::HandOverRows() const {
   return rows;
 }
 
-ChecksumResult ComputeChecksum(const std::vector<uint8_t>& bytes) {
+ChecksumResult ChecksumCounter::Result() const {
   ChecksumResult c;
-  uint16_t sum = 0;
-  uint16_t last = 0;
-  for (uint8_t b : bytes) {
-    if (b > 33) {
-      last = static_cast<uint16_t>(b - 33);
-      sum = static_cast<uint16_t>((sum + last) % 1024);
-      c.HasCountedByte = true;
-    }
-  }
-  c.LastValue = last;
-  c.Expected = static_cast<uint16_t>(sum - last) % 64;
+  c.HasCountedByte = Counted_;
+  c.LastValue = Last_;
+  c.Expected = static_cast<uint16_t>(Sum_ - Last_) % 64;
   return c;
 }
 
+ChecksumResult ComputeChecksum(const std::vector<uint8_t>& bytes) {
+  ChecksumCounter c;
+  for (uint8_t b : bytes) c.Add(b);
+  return c.Result();
+}
+
+RleStreamDecoder::RleStreamDecoder(bool keepLines) : S_(std::make_unique<State>(keepLines)) {}
+
+RleStreamDecoder::~RleStreamDecoder() = default;
+
+void RleStreamDecoder::Feed(const uint8_t* data, std::size_t size) {
+  State& s = *S_;
+  for (std::size_t i = 0; i < size; ++i) {
+    const uint8_t b = data[i];
+    // Bytes up to 13 mean something only in the title line and as the V
+    // byte; elsewhere, and for the checksum, they are nothing, so a run of
+    // them (line ends, padding, a hole of a sparse file) is passed quickly.
+    if (b <= 13 && s.Where != Stage::Title && s.Where != Stage::SecondRepeat) continue;
+    s.Checksum.Add(b);
+    s.Take(b);
+  }
+}
+
+DecodedRle RleStreamDecoder::Finish() {
+  S_->Finish();
+  return std::move(S_->Out);
+}
+
 DecodedRle DecodeRle(const std::vector<uint8_t>& bytes, bool keepLines) {
-  DecodedRle out;
-  out.Checksum = ComputeChecksum(bytes);
-  const std::size_t n = bytes.size();
-  std::size_t pos = 0;
+  RleStreamDecoder decoder(keepLines);
+  decoder.Feed(bytes.data(), bytes.size());
+  return decoder.Finish();
+}
 
-  while (pos < n && bytes[pos] <= 13) ++pos;
-  if (pos == n) {
-    out.Faults.push_back("the file ends before the title");
-    return out;
-  }
-  out.Title.push_back(static_cast<char>(bytes[pos++]));
-  bool ended = false;
-  while (pos < n) {
-    const uint8_t b = bytes[pos++];
-    if (b < 32) {
-      ended = true;
-      break;
-    }
-    if (out.Title.size() < 255) out.Title.push_back(static_cast<char>(b));
-  }
-  if (!ended) {
-    out.Faults.push_back("the file ends inside the title line");
-    return out;
-  }
-  while (pos < n && bytes[pos] <= 13) ++pos;
-  if (pos + 2 > n) {
-    out.Faults.push_back("the file ends before the repeat bytes");
-    return out;
-  }
-  const uint8_t hb = bytes[pos];
-  const uint8_t vb = bytes[pos + 1];
-  pos += 2;
-  if (hb < 33 || vb < 33) {
-    out.Faults.push_back("a byte below 33 stands where the repeat bytes belong");
-    return out;
-  }
-  out.HRepeat = hb - 33;
-  out.VRepeat = vb - 33;
-  out.HeaderComplete = true;
-  if (!DividesLine(out.HRepeat))
-    out.Faults.push_back("horizontal repeat " + Num(out.HRepeat) + " does not divide the 512 entries of a line");
-  if (out.VRepeat < 1) out.Faults.push_back("vertical repeat is 0");
-  if (!out.Faults.empty()) return out;
-
-  std::vector<uint8_t> values;
-  values.reserve(n - pos);
-  for (; pos < n; ++pos)
-    if (bytes[pos] >= 33) values.push_back(static_cast<uint8_t>(bytes[pos] - 33));
-  if (values.empty()) {
-    out.Faults.push_back("the body is empty");
-    return out;
-  }
-
-  BodyDecoder(out, keepLines).Run(values);
-  if (!out.Faults.empty()) return out;
-  if (!out.HasLoneValue) out.Faults.push_back("the body does not end in a lone checksum value");
-  if (out.LeftoverEntries != 0)
-    out.Faults.push_back("the last line is incomplete (" + Num(out.LeftoverEntries) + " of 512 entries)");
-  if (out.LineCount == 0) out.Faults.push_back("the body holds no complete line");
-
-  if (out.HandOvers != 512)
-    out.Notes.push_back(Num(out.HandOvers) + " hand-overs; the PostScript page is made for 512");
-  if (out.LoneHandOvers > 0)
-    out.Notes.push_back("the checksum character's run completes " + Num(out.LoneHandOvers) + " more hand-overs");
-  if (out.LoneReadsEarlierFile && out.HRepeat >= 4)
-    out.Notes.push_back(
-        "the checksum character's run comes from a ring slot this file never wrote; after another "
-        "picture it may add hand-overs");
-  return out;
+bool DecodeRleFile(const std::string& path, DecodedRle& out, std::string& error, bool keepLines) {
+  RleStreamDecoder decoder(keepLines);
+  if (!ReadInPieces(path, [&](const uint8_t* data, std::size_t n) { decoder.Feed(data, n); }, error)) return false;
+  out = decoder.Finish();
+  return true;
 }
 
 }  // namespace px::rlekit

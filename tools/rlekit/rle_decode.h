@@ -7,7 +7,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,7 @@ struct DecodedRle {
   int VRepeat = 0;
 
   // Body, as the program's reader sees it from the start of a run.
-  std::vector<DepthRow> Lines;  // completed lines, each handed over VRepeat times
+  std::vector<DepthRow> Lines;  // completed lines, each handed over VRepeat times (if kept)
   long LineCount = 0;           // completed lines, kept or not
   long HandOvers = 0;           // all hand-overs, the checksum character's own included
   long LiteralTokens = 0;
@@ -54,12 +56,53 @@ struct DecodedRle {
   std::vector<DepthRow> HandOverRows() const;
 };
 
+// The checksum rule, taken a byte at a time.
+class ChecksumCounter {
+ public:
+  void Add(uint8_t b) {
+    if (b > 33) {
+      Last_ = static_cast<uint16_t>(b - 33);
+      Sum_ = static_cast<uint16_t>((Sum_ + Last_) % 1024);
+      Counted_ = true;
+    }
+  }
+  ChecksumResult Result() const;
+
+ private:
+  uint16_t Sum_ = 0;
+  uint16_t Last_ = 0;
+  bool Counted_ = false;
+};
+
 // The checksum rule over the bytes of a whole file.
 ChecksumResult ComputeChecksum(const std::vector<uint8_t>& bytes);
 
-// Decodes a whole file held in memory. Never reads or writes outside its
-// buffers, whatever the bytes are. Without keepLines only the count of the
-// completed lines is kept (Lines stays empty, LineCount counts them).
+// Decodes a file handed over in pieces of any size, as it is read: what it
+// holds does not grow with the file, except the completed lines when they
+// are kept. Never reads or writes outside its buffers, whatever the bytes
+// are. Without keepLines only the count of the completed lines is kept
+// (Lines stays empty, LineCount counts them).
+class RleStreamDecoder {
+ public:
+  explicit RleStreamDecoder(bool keepLines = true);
+  ~RleStreamDecoder();
+  RleStreamDecoder(const RleStreamDecoder&) = delete;
+  RleStreamDecoder& operator=(const RleStreamDecoder&) = delete;
+
+  void Feed(const uint8_t* data, std::size_t size);
+  // The verdict once the file has ended; call it once, after the last Feed.
+  DecodedRle Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> S_;
+};
+
+// Decodes a whole file held in memory.
 DecodedRle DecodeRle(const std::vector<uint8_t>& bytes, bool keepLines = true);
+
+// Reads a file in pieces of a fixed size and decodes it. False with a
+// message naming the file when it cannot be read.
+bool DecodeRleFile(const std::string& path, DecodedRle& out, std::string& error, bool keepLines = false);
 
 }  // namespace px::rlekit

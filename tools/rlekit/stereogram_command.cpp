@@ -105,10 +105,9 @@ bool IsRlePath(const std::string& path) {
 // The depth rows of a .RLE picture as the program's reader hands them over,
 // 0..63 scaled to 0..1.
 stereo::DepthMap LoadRleDepth(const std::string& path) {
-  std::vector<uint8_t> bytes;
+  DecodedRle d;
   std::string error;
-  if (!ReadWholeFile(path, bytes, error)) throw Failure{ExitError, error};
-  const DecodedRle d = DecodeRle(bytes, false);
+  if (!DecodeRleFile(path, d, error)) throw Failure{ExitError, error};
   if (!d.Checksum.Valid() || !d.WellFormed()) {
     std::string why = d.Checksum.Valid() ? "" : "checksum error";
     for (const std::string& f : d.Faults) why += (why.empty() ? "" : "; ") + f;
