@@ -279,7 +279,7 @@ MeasuredRun RunRlekitBinary(const TempFolder& dir, std::vector<std::string> args
 // megabytes as for a few bytes. The gaps are holes of a sparse file (zero
 // bytes, which both readers skip), so they take no disk.
 TEST(RlekitFiles, AHugeInputIsReadWithLittleMemory) {
-  constexpr off_t Gap = 192L << 20;
+  constexpr off_t Gap = 128L << 20;
   const std::string picture = RleWithChecksum("Gap", 128, 1, "&$&$");
   const std::size_t split = picture.find("&$") + 2;  // the gap goes between the two runs
   struct Case {
@@ -317,7 +317,7 @@ TEST(RlekitFiles, AHugeInputIsReadWithLittleMemory) {
         info.replace(info.find("{}"), 2, big);
         EXPECT_EQ(huge.Out.rfind(info, 0), 0u) << huge.Out;
       }
-      // Held whole, the file alone would add 192 MB.
+      // Held whole, the file alone would add 128 MB.
       EXPECT_LT(huge.PeakKb - small.PeakKb, 16L << 10) << "peak " << huge.PeakKb << " KB, " << small.PeakKb
                                                        << " KB for the same without the gap";
     }
