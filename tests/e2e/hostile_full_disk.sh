@@ -34,12 +34,8 @@ writing() {
 }
 
 start_program "$mnt"
-wait_text "Select drive" 10 || fail "no drive prompt"
-keys c
-wait_text "Exit to Dos" 10 || fail "no main menu"
-keys F3
-wait_text "SLOW.RLE" 10 || fail "the picker did not list the picture"
-keys Enter
+to_menu
+print_slow_picture
 for _ in $(seq 400); do writing && break; sleep 0.05; done
 writing || fail "the PostScript output did not start"
 dd if=/dev/zero of="$mnt/fill" bs=4k 2>/dev/null

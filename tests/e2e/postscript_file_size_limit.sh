@@ -14,12 +14,8 @@ printf 'the page of last week\r\n' >"$drive/SLOW.ps"
 
 before_start="ulimit -f 100"  # 100 KiB: a third of the page
 start_program "$drive"
-wait_text "Select drive" 10 || fail "no drive prompt"
-keys c
-wait_text "Exit to Dos" 10 || fail "no main menu"
-keys F3
-wait_text "SLOW.RLE" 10 || fail "the picker did not list the picture"
-keys Enter
+to_menu
+print_slow_picture
 wait_text "Cannot write PostScript file" 30 || fail "no message about the failed write"
 [ -f "$res/status" ] && fail "the program ended: $(cat "$res/status")"
 [ "$(cat "$drive/SLOW.ps")" = "$(printf 'the page of last week\r\n')" ] || fail "the old page was lost or changed"

@@ -10,9 +10,7 @@ drive=$work/drive
 mkdir -p "$drive"
 for sig in INT TERM HUP SEGV; do
   start_program "$drive"
-  wait_text "Select drive" 10 || fail "SIG$sig: no drive prompt"
-  keys c
-  wait_text "Exit to Dos" 10 || fail "SIG$sig: no main menu"
+  to_menu "SIG$sig"
   kill -s "$sig" "$pid"
   check_given_back "SIG$sig at the menu"
   expect_status "SIG$sig at the menu" "$(status_for $sig)"

@@ -17,12 +17,8 @@ old_page=$(printf 'the page of last week\r\n' | md5sum)
 for sig in TERM HUP SEGV INT CTRL-C; do
   printf 'the page of last week\r\n' >"$drive/SLOW.ps"
   start_program "$drive"
-  wait_text "Select drive" 10 || fail "SIG$sig: no drive prompt"
-  keys c
-  wait_text "Exit to Dos" 10 || fail "SIG$sig: no main menu"
-  keys F3
-  wait_text "SLOW.RLE" 10 || fail "SIG$sig: the picker did not list the picture"
-  keys Enter
+  to_menu "SIG$sig"
+  print_slow_picture "SIG$sig"
   # The output has begun once the program holds a file open for writing in
   # the drive's folder (named or not yet named).
   writing() {

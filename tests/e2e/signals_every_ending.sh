@@ -10,9 +10,7 @@ drive=$work/drive
 mkdir -p "$drive"
 at_menu() {
   start_program "$drive"
-  wait_text "Select drive" 10 || fail "$1: no drive prompt"
-  keys c
-  wait_text "Exit to Dos" 10 || fail "$1: no main menu"
+  to_menu "$1"
 }
 
 for sig in QUIT ILL TRAP ABRT BUS FPE USR1 USR2 PIPE ALRM STKFLT XCPU VTALRM PROF IO PWR SYS RTMIN RTMIN+5 RTMAX; do

@@ -12,9 +12,7 @@ cp "$src/tests/fixtures/W08PYRAM.RLE" "$src/tests/fixtures/W05LETTR.RLE" "$drive
 sums=$(cd "$drive" && md5sum *)
 for sig in INT TERM HUP SEGV; do
   start_program "$drive"
-  wait_text "Select drive" 10 || fail "SIG$sig: no drive prompt"
-  keys c
-  wait_text "Exit to Dos" 10 || fail "SIG$sig: no main menu"
+  to_menu "SIG$sig"
   keys F2
   wait_text "Esc-quit" 10 || fail "SIG$sig: the picker did not open"
   wait_text "W08PYRAM.RLE" 5 || fail "SIG$sig: the picker does not list the pictures"

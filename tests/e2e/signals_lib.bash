@@ -103,6 +103,21 @@ status_for() {
   esac
 }
 
+# From the drive prompt to the main menu on drive C. $1: what the failure
+# messages start with (empty: nothing).
+to_menu() {
+  wait_text "Select drive" 10 || fail "${1:+$1: }no drive prompt"
+  keys c
+  wait_text "Exit to Dos" 10 || fail "${1:+$1: }no main menu"
+}
+
+# From the main menu, F3 on SLOW.RLE: its PostScript file starts. $1 as above.
+print_slow_picture() {
+  keys F3
+  wait_text "SLOW.RLE" 10 || fail "${1:+$1: }the picker did not list the picture"
+  keys Enter
+}
+
 # Writes a valid picture of about 450,000 hand-overs (H 1, V 222, runs of
 # 223 samples) to $1: far more rows than a page holds, so writing its
 # PostScript file runs for a few seconds after its first rows are out.

@@ -10,9 +10,7 @@ build=$1 src=$2
 drive=$work/drive
 mkdir -p "$drive"
 start_program "$drive"
-wait_text "Select drive" 10 || fail "no drive prompt"
-keys c
-wait_text "Exit to Dos" 10 || fail "no main menu"
+to_menu
 
 kill -s TSTP "$pid"
 wait_file stopped-1 10 || fail "SIGTSTP did not stop the program"
