@@ -12,7 +12,7 @@
 
 #include "fuzz_support.h"
 #include "rlekit/image_io.h"
-#include "rlekit/rle_decode.h"
+#include "rle/rle_decode.h"
 #include "rlekit/rle_encode.h"
 
 namespace {

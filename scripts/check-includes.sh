@@ -18,10 +18,13 @@ declare -A allowed=(
   [src/imaging]="platform tui program shell imaging"
   [src/app]="platform tui program shell imaging app"
   [src/stereo]="stereo"
-  [tools/rlekit]="platform tui program shell imaging app stereo rlekit"
+  [src/files]="files"
+  [src/rle]="files rle"
+  [src/image_input]="files stereo image_input"
+  [tools/rlekit]="platform tui program shell imaging app stereo files rle image_input rlekit"
 )
 # The program's own top folders, as an include names them.
-known="platform tui program shell imaging app stereo rlekit"
+known="platform tui program shell imaging app stereo files rle image_input rlekit"
 
 status=0
 check() {  # file, allowed folders

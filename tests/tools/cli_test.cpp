@@ -7,8 +7,9 @@
 #include <cmath>
 #include <set>
 
+#include "image_input/grey_image.h"
 #include "rlekit/image_io.h"
-#include "rlekit/rle_decode.h"
+#include "rle/rle_decode.h"
 #include "rlekit_test_util.h"
 
 namespace px::rlekit::test {
@@ -140,9 +141,9 @@ TEST(RlekitEncode, DecodeGivesBackTheResampledDepth) {
     r = Rlekit({"decode", dir / "OUT.RLE", "-o", dir / "back.png"});
     ASSERT_EQ(r.Status, 0) << r.Err;
 
-    GreyImage img;
+    image::GreyImage img;
     std::string error;
-    ASSERT_TRUE(ReadGreyImage(image, img, error));
+    ASSERT_TRUE(image::ReadGreyImage(image, img, error));
     const int width = 512 / c.HRepeat, lines = 512 / c.VRepeat;
     const std::vector<uint8_t> want = ResampleToDepth(img, width, lines);
     int w = 0, h = 0;
@@ -168,7 +169,7 @@ TEST(RlekitInfo, CountsTokensAndTellsTheChecksum) {
   const CliResult r = Rlekit({"info", Fixture("W08PYRAM.RLE")});
   ASSERT_EQ(r.Status, 0) << r.Err;
   const std::string bytes = ReadText(Fixture("W08PYRAM.RLE"));
-  const DecodedRle d = DecodeRle(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  const rle::DecodedRle d = rle::DecodeRle(std::vector<uint8_t>(bytes.begin(), bytes.end()));
   EXPECT_NE(r.Out.find("Title:       Pyramid H16 V8\n"), std::string::npos) << r.Out;
   EXPECT_NE(r.Out.find("H repeat:    16 (32 samples a line)\n"), std::string::npos) << r.Out;
   EXPECT_NE(r.Out.find("Lines:       64\nHand-overs:  512\n"), std::string::npos) << r.Out;
@@ -218,7 +219,7 @@ TEST(RlekitCheck, EverySampleIsValidWithAFullPage) {
       return u;
     }());
     const std::string bytes = ReadText(s);
-    const DecodedRle d = DecodeRle(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    const rle::DecodedRle d = rle::DecodeRle(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     EXPECT_EQ(d.HandOvers, 512);
     EXPECT_TRUE(d.Notes.empty()) << d.Notes[0];
     repeats.insert({d.HRepeat, d.VRepeat});

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "image_input/grey_image.h"
 #include "rlekit/image_io.h"
 #include "support/temp_dir.h"
 
@@ -67,9 +68,9 @@ TEST_F(ImageIo, ReadsEveryAcceptedFormatAsBrightness) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    GreyImage img;
+    image::GreyImage img;
     std::string error;
-    ASSERT_TRUE(ReadGreyImage(c.Path, img, error)) << error;
+    ASSERT_TRUE(image::ReadGreyImage(c.Path, img, error)) << error;
     ASSERT_EQ(img.Width, 2);
     ASSERT_EQ(img.Height, 1);
     EXPECT_NEAR(img.Level[0], c.Left, 0.002);
@@ -86,18 +87,18 @@ TEST_F(ImageIo, RefusesWhatIsNoImage) {
                         Case{"bad header", "P2\n-3 1\n255\n0 0 0\n"},
                         Case{"broken PNG", std::string("\x89PNG\r\n\x1A\n", 8) + "garbage"}}) {
     SCOPED_TRACE(c.Name);
-    GreyImage img;
+    image::GreyImage img;
     std::string error;
-    EXPECT_FALSE(ReadGreyImage(Write("x.img", c.Bytes), img, error));
+    EXPECT_FALSE(image::ReadGreyImage(Write("x.img", c.Bytes), img, error));
     EXPECT_NE(error.find("x.img"), std::string::npos) << error;
   }
-  GreyImage img;
+  image::GreyImage img;
   std::string error;
-  EXPECT_FALSE(ReadGreyImage((Dir / "missing.png").string(), img, error));
+  EXPECT_FALSE(image::ReadGreyImage((Dir / "missing.png").string(), img, error));
 }
 
 TEST(Resample, AveragesTheAreaEachSampleCovers) {
-  GreyImage img;
+  image::GreyImage img;
   img.Width = 3;
   img.Height = 1;
   img.Level = {0.0f, 1.0f, 0.0f};
@@ -111,7 +112,7 @@ TEST(Resample, AveragesTheAreaEachSampleCovers) {
 
 TEST(DepthToGrey, ReadsBackAsTheSameDepth) {
   for (int d = 0; d < 64; ++d) {
-    GreyImage img;
+    image::GreyImage img;
     img.Width = img.Height = 1;
     img.Level = {DepthToGrey(static_cast<uint8_t>(d)) / 255.0f};
     EXPECT_EQ(ResampleToDepth(img, 1, 1)[0], d);

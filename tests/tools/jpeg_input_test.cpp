@@ -1,6 +1,7 @@
 // JPEG depth maps and textures: JPEGs made here with libjpeg-turbo, read back
 // through the image reader's dispatch and the colour decoder.
-#include "rlekit/jpeg_input.h"
+#include "image_input/grey_image.h"
+#include "image_input/jpeg_input.h"
 
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
@@ -69,9 +70,9 @@ TEST(JpegInput, ReadsGreyAndColourAsBrightness) {
     SCOPED_TRACE(c.Name);
     const std::string path = dir / (std::string(c.Name) + ".jpg");
     WriteBytes(path, c.Jpeg);
-    GreyImage image;
+    image::GreyImage image;
     std::string error;
-    ASSERT_TRUE(ReadGreyImage(path, image, error)) << error;
+    ASSERT_TRUE(image::ReadGreyImage(path, image, error)) << error;
     ASSERT_EQ(image.Width, 16);
     ASSERT_EQ(image.Height, 8);
     for (int y = 0; y < 8; ++y)
@@ -82,9 +83,9 @@ TEST(JpegInput, ReadsGreyAndColourAsBrightness) {
 
 TEST(JpegInput, DecodesColourForTextures) {
   const std::vector<uint8_t> jpeg = TwoBlockJpeg(0x20C040, 0xF08010, false);
-  JpegPixels p;
+  image::JpegPixels p;
   std::string error;
-  ASSERT_TRUE(DecodeJpeg(jpeg, "t.jpg", 3, 100, 1000, p, error)) << error;
+  ASSERT_TRUE(image::DecodeJpeg(jpeg, "t.jpg", 3, 100, 1000, p, error)) << error;
   ASSERT_EQ(p.Channels, 3);
   ASSERT_EQ(p.Samples.size(), 16u * 8 * 3);
   const uint8_t left[3] = {0x20, 0xC0, 0x40}, right[3] = {0xF0, 0x80, 0x10};
@@ -128,9 +129,9 @@ TEST(JpegInput, RefusesHugeDamagedAndForeignFiles) {
     SCOPED_TRACE(c.Name);
     const std::string path = dir / "bad.jpg";
     WriteBytes(path, c.Bytes);
-    GreyImage image;
+    image::GreyImage image;
     std::string error;
-    EXPECT_FALSE(ReadGreyImage(path, image, error));
+    EXPECT_FALSE(image::ReadGreyImage(path, image, error));
     EXPECT_NE(error.find(c.Reason), std::string::npos) << error;
     EXPECT_NE(error.find(path), std::string::npos) << error;
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "image_input/grey_image.h"
 #include "rlekit/image_io.h"
 #include "rlekit_test_util.h"
 
@@ -64,9 +65,9 @@ TEST(RegressionImageIo, HugeDeclaredSizesAreRefusedBeforeMemoryIsTaken) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     Put(dir / c.Name, c.Bytes);
-    GreyImage image;
+    image::GreyImage image;
     std::string error;
-    EXPECT_FALSE(ReadGreyImage(dir / c.Name, image, error));
+    EXPECT_FALSE(image::ReadGreyImage(dir / c.Name, image, error));
     EXPECT_NE(error.find(c.Reason), std::string::npos) << error;
     EXPECT_TRUE(image.Level.empty());
   }
@@ -76,9 +77,9 @@ TEST(RegressionImageIo, ABigPictureThatIsThereIsStillRead) {
   test::TempFolder dir;
   const int w = 2048, h = 1024;
   Put(dir / "big.pgm", "P5 " + std::to_string(w) + " " + std::to_string(h) + " 255\n" + std::string(w * h, '\x80'));
-  GreyImage image;
+  image::GreyImage image;
   std::string error;
-  ASSERT_TRUE(ReadGreyImage(dir / "big.pgm", image, error)) << error;
+  ASSERT_TRUE(image::ReadGreyImage(dir / "big.pgm", image, error)) << error;
   EXPECT_EQ(image.Width, w);
   EXPECT_EQ(image.Height, h);
   EXPECT_NEAR(image.Level.back(), 128.0f / 255.0f, 1e-6);

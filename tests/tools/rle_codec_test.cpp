@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "files/input_file.h"
 #include "rlekit/image_io.h"
-#include "rlekit/rle_decode.h"
+#include "rle/rle_decode.h"
 #include "rlekit/rle_encode.h"
 
 namespace px::rlekit {
@@ -19,16 +20,16 @@ std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
 std::vector<uint8_t> ReadFixture(const std::string& name) {
   std::vector<uint8_t> bytes;
   std::string error;
-  EXPECT_TRUE(ReadWholeFile(std::string(PX_FIXTURES) + "/" + name, bytes, error)) << error;
+  EXPECT_TRUE(files::ReadWholeFile(std::string(PX_FIXTURES) + "/" + name, bytes, error)) << error;
   return bytes;
 }
 
 // The rows of a binary PGM with maxval 63, as the fixtures store depth.
-std::vector<DepthRow> ReadDepthPgm(const std::string& name) {
+std::vector<rle::DepthRow> ReadDepthPgm(const std::string& name) {
   const std::vector<uint8_t> bytes = ReadFixture(name);
   const std::string header = "P5\n512 512\n63\n";
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + header.size()), header);
-  std::vector<DepthRow> rows(512);
+  std::vector<rle::DepthRow> rows(512);
   for (int y = 0; y < 512; ++y)
     for (int x = 0; x < 512; ++x) rows[y][x] = bytes[header.size() + y * 512 + x];
   return rows;
@@ -43,7 +44,7 @@ TEST(RleDecode, MatchesTheReferenceDepthOfEveryFixture) {
   for (const Case& c : {Case{"W01SPHER", "Sphere (H=1, V=1) \\ reference", 1, 1},
                         Case{"W05LETTR", "Letters ((nested)) \\ end", 2, 1}, Case{"W08PYRAM", "Pyramid H16 V8", 16, 8}}) {
     SCOPED_TRACE(c.Name);
-    const DecodedRle d = DecodeRle(ReadFixture(std::string(c.Name) + ".RLE"));
+    const rle::DecodedRle d = rle::DecodeRle(ReadFixture(std::string(c.Name) + ".RLE"));
     EXPECT_TRUE(d.WellFormed()) << (d.Faults.empty() ? "" : d.Faults[0]);
     EXPECT_TRUE(d.Checksum.Valid());
     EXPECT_EQ(d.Title, c.Title);
@@ -64,7 +65,7 @@ TEST(RleDecode, ChecksumRule) {
   for (const Case& c : {Case{"abc$", true}, Case{"a!", false}, Case{"a b\r\nc!$\r\n", true}, Case{"abc%", false},
                         Case{"", false}, Case{"  !!\r\n", false}}) {
     SCOPED_TRACE(c.Bytes);
-    EXPECT_EQ(ComputeChecksum(Bytes(c.Bytes)).Valid(), c.Valid);
+    EXPECT_EQ(rle::ComputeChecksum(Bytes(c.Bytes)).Valid(), c.Valid);
   }
 }
 
@@ -83,7 +84,7 @@ TEST(RleDecode, TokensReferencesAndTheLoneLastValue) {
   // "b" repeats the token two back, four zeros: they finish line 3 and run on
   // into line 4, which the lone checksum value leaves incomplete.
   const std::string header = "T\r\n\xA1\"\r\n";
-  DecodedRle d = DecodeRle(WithChecksum(header + "!$a#\"b"));
+  rle::DecodedRle d = rle::DecodeRle(WithChecksum(header + "!$a#\"b"));
   EXPECT_EQ(d.LiteralTokens, 2);
   EXPECT_EQ(d.ReferenceTokens, 2);
   ASSERT_EQ(d.Lines.size(), 3u);
@@ -96,7 +97,7 @@ TEST(RleDecode, TokensReferencesAndTheLoneLastValue) {
 
   // (0, 1) and three references to it: 8 samples, two complete lines; the
   // checksum value copies a ring slot this file never wrote, which reads 0.
-  d = DecodeRle(WithChecksum(header + "!\"aaa"));
+  d = rle::DecodeRle(WithChecksum(header + "!\"aaa"));
   EXPECT_TRUE(d.WellFormed()) << (d.Faults.empty() ? "" : d.Faults[0]);
   EXPECT_EQ(d.Lines.size(), 2u);
   EXPECT_EQ(d.HandOvers, 2);
@@ -122,12 +123,12 @@ TEST(RleDecode, FaultsOutsideTheFormat) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
-    EXPECT_FALSE(DecodeRle(Bytes(c.Bytes)).WellFormed());
+    EXPECT_FALSE(rle::DecodeRle(Bytes(c.Bytes)).WellFormed());
   }
 }
 
 // Everything a decoding reports, for comparing two of them.
-std::string Report(const DecodedRle& d) {
+std::string Report(const rle::DecodedRle& d) {
   std::string s = d.Title + "|" + std::to_string(d.HeaderComplete) + "|" + std::to_string(d.HRepeat) + "|" +
                   std::to_string(d.VRepeat) + "|" + std::to_string(d.LineCount) + "|" + std::to_string(d.HandOvers) +
                   "|" + std::to_string(d.LiteralTokens) + "|" + std::to_string(d.ReferenceTokens) + "|" +
@@ -148,24 +149,24 @@ TEST(RleDecode, TheSameInPiecesOfAnySize) {
   for (const char* damaged : {"T", "T\r\n\xA1", "T\r\n\xA1\"\r\n\xF0!!", "T\r\n\xA1\"\r\nb!!", "T\r\n\xA1\"\r\n!!!"})
     files.push_back(Bytes(damaged));
   for (const std::vector<uint8_t>& file : files) {
-    const DecodedRle whole = DecodeRle(file);
+    const rle::DecodedRle whole = rle::DecodeRle(file);
     SCOPED_TRACE(whole.Title);
     for (std::size_t piece : {1, 2, 3, 61, 4096}) {
       SCOPED_TRACE(piece);
-      RleStreamDecoder decoder;
+      rle::RleStreamDecoder decoder;
       for (std::size_t at = 0; at < file.size(); at += piece)
         decoder.Feed(file.data() + at, std::min(piece, file.size() - at));
-      const DecodedRle pieces = decoder.Finish();
+      const rle::DecodedRle pieces = decoder.Finish();
       EXPECT_EQ(Report(pieces), Report(whole));
       EXPECT_EQ(pieces.Lines, whole.Lines);
     }
   }
-  DecodedRle fromFile;
+  rle::DecodedRle fromFile;
   std::string error;
-  ASSERT_TRUE(DecodeRleFile(std::string(PX_FIXTURES) + "/W01SPHER.RLE", fromFile, error)) << error;
-  EXPECT_EQ(Report(fromFile), Report(DecodeRle(files[0])));
+  ASSERT_TRUE(rle::DecodeRleFile(std::string(PX_FIXTURES) + "/W01SPHER.RLE", fromFile, error)) << error;
+  EXPECT_EQ(Report(fromFile), Report(rle::DecodeRle(files[0])));
   EXPECT_TRUE(fromFile.Lines.empty());  // a file's lines are only counted unless asked for
-  EXPECT_FALSE(DecodeRleFile("/nonexistent/X.RLE", fromFile, error));
+  EXPECT_FALSE(rle::DecodeRleFile("/nonexistent/X.RLE", fromFile, error));
   EXPECT_EQ(error, "cannot read '/nonexistent/X.RLE': No such file or directory");
 }
 
@@ -185,7 +186,7 @@ DepthGrid MakeGrid(int h, int v, uint32_t seed, int noise) {
 
 // Decodes an encoded file and checks it is valid and shows exactly the grid.
 void ExpectRoundTrip(const DepthGrid& g, int h, const EncodeResult& r) {
-  const DecodedRle d = DecodeRle(r.Bytes);
+  const rle::DecodedRle d = rle::DecodeRle(r.Bytes);
   ASSERT_TRUE(d.WellFormed()) << d.Faults[0];
   EXPECT_TRUE(d.Checksum.Valid());
   EXPECT_EQ(d.HandOvers, 512);
@@ -315,7 +316,7 @@ TEST(RleEncode, RefusesTitlesTheFormatCannotHold) {
   EncodeResult r;
   std::string error;
   ASSERT_TRUE(EncodeRle(g, "\x0E" "odd start", 16, 8, r, error));
-  EXPECT_EQ(DecodeRle(r.Bytes).Title, "\x0E" "odd start");
+  EXPECT_EQ(rle::DecodeRle(r.Bytes).Title, "\x0E" "odd start");
   EXPECT_FALSE(EncodeRle(g, "bad\ttitle", 16, 8, r, error));
   EXPECT_FALSE(error.empty());
 }

@@ -12,9 +12,10 @@
 #include <set>
 
 #include "rlekit/image_io.h"
-#include "rlekit/output_file.h"
+#include "files/input_file.h"
+#include "files/output_file.h"
 #include "rlekit/program_runs.h"
-#include "rlekit/rle_decode.h"
+#include "rle/rle_decode.h"
 #include "rlekit/rle_encode.h"
 #include "rlekit/stereogram_command.h"
 
@@ -230,14 +231,14 @@ void RefuseOverwritingInput(const std::string& input, const std::string& output)
 
 // Reads and decodes a .RLE file as a stream, failing with status 2 when it
 // cannot be read.
-DecodedRle LoadRle(const std::string& path) {
-  DecodedRle d;
+rle::DecodedRle LoadRle(const std::string& path) {
+  rle::DecodedRle d;
   std::string error;
-  if (!DecodeRleFile(path, d, error)) throw Failure{ExitError, error};
+  if (!rle::DecodeRleFile(path, d, error)) throw Failure{ExitError, error};
   return d;
 }
 
-std::string Reasons(const DecodedRle& d) {
+std::string Reasons(const rle::DecodedRle& d) {
   std::string s;
   if (!d.Checksum.Valid()) s = "checksum error";
   for (const std::string& f : d.Faults) s += (s.empty() ? "" : "; ") + f;
@@ -262,7 +263,7 @@ void RequireDone(const std::string& path, const RunOutcome& o) {
 // for reading.
 void RequireReadable(const std::string& path) {
   std::string error;
-  const int fd = OpenInput(path, error);
+  const int fd = files::OpenInput(path, error);
   if (fd < 0) throw Failure{ExitError, error};
   ::close(fd);
 }
@@ -294,9 +295,9 @@ int Encode(const Parsed& p, std::ostream& out) {
   int h = ParseRepeat(p, "--hrepeat");
   int v = ParseRepeat(p, "--vrepeat");
 
-  GreyImage grey;
+  image::GreyImage grey;
   std::string error;
-  if (!ReadGreyImage(image, grey, error)) throw Failure{ExitError, error};
+  if (!image::ReadGreyImage(image, grey, error)) throw Failure{ExitError, error};
   if (h == 0) h = RepeatFor(grey.Width);
   if (v == 0) v = RepeatFor(grey.Height);
   DepthGrid grid;
@@ -308,7 +309,7 @@ int Encode(const Parsed& p, std::ostream& out) {
   if (!EncodeRle(grid, title, h, v, result, error)) throw Failure{ExitError, "cannot encode '" + image + "': " + error};
 
   // The file must read back as the same picture before it is written.
-  const DecodedRle back = DecodeRle(result.Bytes);
+  const rle::DecodedRle back = rle::DecodeRle(result.Bytes);
   bool same = back.WellFormed() && back.Checksum.Valid() && back.HandOvers == 512 &&
               back.Lines.size() == static_cast<std::size_t>(grid.Height);
   for (std::size_t y = 0; same && y < back.Lines.size(); ++y)
@@ -316,8 +317,8 @@ int Encode(const Parsed& p, std::ostream& out) {
       same = back.Lines[y][x] == grid.Depth[y * grid.Width + x / h];
   if (!same) throw Failure{ExitError, "internal error: the encoded file does not read back as the picture"};
 
-  if (!WriteOutput(target, result.Bytes, error)) throw Failure{ExitError, error};
-  if (IsStandardOutput(target)) return ExitOk;
+  if (!files::WriteOutput(target, result.Bytes, error)) throw Failure{ExitError, error};
+  if (files::IsStandardOutput(target)) return ExitOk;
   out << target << ": " << grid.Width << " x " << grid.Height << " samples (H " << h << ", V " << v << "), "
       << result.LiteralTokens << " literal and " << result.ReferenceTokens << " reference tokens, "
       << result.Bytes.size() << " bytes";
@@ -335,7 +336,7 @@ int Check(const Parsed& p, std::ostream& out, std::ostream& err) {
     try {
       // The viewer's own check and decoding give the verdict; what only
       // the tool's stricter decoder finds is a warning.
-      const DecodedRle d = LoadRle(path);
+      const rle::DecodedRle d = LoadRle(path);
       const std::string found = Reasons(d);
       const RunOutcome o = ProgramCheck(path);
       if (o.What == RunOutcome::Kind::Failed) throw Failure{ExitError, "cannot read '" + path + "': " + o.Message};
@@ -373,7 +374,7 @@ std::string Printable(const std::string& title) {
 int Info(const Parsed& p, std::ostream& out) {
   NeedPositional("info", p, 1);
   const std::string path = p.Positional[0];
-  const DecodedRle d = LoadRle(path);
+  const rle::DecodedRle d = LoadRle(path);
   out << "File:        " << path << "\n";
   if (d.HeaderComplete || !d.Title.empty()) out << "Title:       " << Printable(d.Title) << "\n";
   if (d.HeaderComplete) {
@@ -409,8 +410,8 @@ int Decode(const Parsed& p, std::ostream& out) {
   const std::string path = p.Positional[0];
   const std::string target = NeedOutput("decode", p);
   RefuseOverwritingInput(path, target);
-  const DecodedRle d = LoadRle(path);
-  std::vector<DepthRow> rows;
+  const rle::DecodedRle d = LoadRle(path);
+  std::vector<rle::DepthRow> rows;
   RequireDone(path, ProgramDepthRows(path, rows));
   const int width = 512 / d.HRepeat;
   const int height = static_cast<int>(rows.size());
@@ -419,7 +420,7 @@ int Decode(const Parsed& p, std::ostream& out) {
     for (int x = 0; x < width; ++x) grey[static_cast<std::size_t>(y) * width + x] = DepthToGrey(rows[y][x * d.HRepeat]);
   std::string error;
   if (!WriteGreyPng(target, width, height, grey, error)) throw Failure{ExitError, error};
-  if (!IsStandardOutput(target)) out << target << ": " << width << " x " << height << " depth samples\n";
+  if (!files::IsStandardOutput(target)) out << target << ": " << width << " x " << height << " depth samples\n";
   return ExitOk;
 }
 
@@ -432,7 +433,7 @@ int PostScript(const Parsed& p, std::ostream& out) {
   const std::string target = OptionalOutput(p, [&] { return DefaultPostScriptPath(path); });
   RefuseOverwritingInput(path, target);
   RequireDone(path, ProgramPostScript(path, settings, target));
-  if (!IsStandardOutput(target)) out << target << "\n";
+  if (!files::IsStandardOutput(target)) out << target << "\n";
   return ExitOk;
 }
 
@@ -463,7 +464,7 @@ int Png(const Parsed& p, std::ostream& out) {
   const std::vector<uint8_t> indices(screen->begin(), screen->end());
   if (!WritePalettePng(target, Graphics::Width, Graphics::Height, indices, VgaPalette, error))
     throw Failure{ExitError, error};
-  if (!IsStandardOutput(target)) out << target << "\n";
+  if (!files::IsStandardOutput(target)) out << target << "\n";
   return ExitOk;
 }
 

@@ -1,5 +1,5 @@
-// Reading grey-scale depth images (PNG, PGM/PPM) and writing the tool's PNGs,
-// always through a temporary file beside the target that is renamed into
+// The tool's pictures: depth scaled to the format's 64 levels, and PNGs
+// written always through a temporary file beside the target that is renamed into
 // place, so a failed write leaves nothing behind.
 #pragma once
 
@@ -9,22 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "image_input/grey_image.h"
+
 namespace px::rlekit {
 
-// Brightness per pixel, 0 black .. 1 white.
-struct GreyImage {
-  int Width = 0;
-  int Height = 0;
-  std::vector<float> Level;
-};
-
-// Reads a PNG (any bit depth or colour type; colour becomes luminance,
-// transparency is laid over black), a PGM/PPM (P2, P3, P5, P6; 8 or 16 bits)
-// or a JPEG (grey or colour, by luminance).
-bool ReadGreyImage(const std::string& path, GreyImage& image, std::string& error);
-
 // Area-averaged resampling to width x height depth samples, white = 63.
-std::vector<uint8_t> ResampleToDepth(const GreyImage& image, int width, int height);
+std::vector<uint8_t> ResampleToDepth(const image::GreyImage& image, int width, int height);
 
 // Depth 0..63 as the 8-bit grey level that reads back as the same depth.
 inline uint8_t DepthToGrey(uint8_t depth) { return static_cast<uint8_t>((depth * 255 + 31) / 63); }
@@ -42,8 +32,5 @@ bool WritePalettePng(const std::string& path, int width, int height, const std::
 // for a palette image); for tests and comparisons.
 bool ReadPngIndices(const std::string& path, int& width, int& height, std::vector<uint8_t>& values,
                     std::string& error);
-
-// Reads a whole file.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
 
 }  // namespace px::rlekit

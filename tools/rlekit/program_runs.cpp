@@ -10,7 +10,8 @@
 #include "platform/dos.h"
 #include "platform/frontend/scripted/scripted_frontend.h"
 #include "program/program.h"
-#include "rlekit/output_file.h"
+#include "files/input_file.h"
+#include "files/output_file.h"
 
 namespace px::rlekit {
 namespace fs = std::filesystem;
@@ -98,7 +99,7 @@ bool Validate(Session& s) {
 // Messages of a failed write land in Error.
 class OutputTextWriter : public DosTextWriter {
  public:
-  OutputTextWriter(OutputFile& out, std::size_t bufferBytes, std::string& error)
+  OutputTextWriter(files::OutputFile& out, std::size_t bufferBytes, std::string& error)
       : Out_(out), Error_(error), Capacity_(bufferBytes == 0 ? 1 : bufferBytes) {
     Buffer_.reserve(Capacity_);
   }
@@ -130,7 +131,7 @@ class OutputTextWriter : public DosTextWriter {
     }
     Buffer_.clear();
   }
-  OutputFile& Out_;
+  files::OutputFile& Out_;
   std::string& Error_;
   std::size_t Capacity_;
   std::vector<uint8_t> Buffer_;
@@ -168,14 +169,14 @@ RunOutcome ProgramCheck(const std::string& hostFile) {
   return FromProgram(s.P);
 }
 
-RunOutcome ProgramDepthRows(const std::string& hostFile, std::vector<DepthRow>& rows) {
+RunOutcome ProgramDepthRows(const std::string& hostFile, std::vector<rle::DepthRow>& rows) {
   Session s(DirOf(hostFile));
   s.Choose(DosNameOf(hostFile));
   s.P.App.CommandCode = Command::DecodeOnly;
   rows.clear();
   if (!Validate(s)) return FromProgram(s.P);
   s.P.Reader.OnHandOver = [&](const std::array<uint8_t, 1025>& line) {
-    DepthRow row;
+    rle::DepthRow row;
     std::copy(line.begin(), line.begin() + 512, row.begin());
     rows.push_back(row);
   };
@@ -188,7 +189,7 @@ RunOutcome ProgramPostScript(const std::string& hostFile, const PictureSettings&
   // The program's command 3 on the picture where it lies; only the page's
   // writer is rlekit's, so that it goes to outHost, which is opened only once
   // the picture has proved valid.
-  OutputFile out;  // outlives the program's writer over it
+  files::OutputFile out;  // outlives the program's writer over it
   std::string outError;
   Session s(DirOf(hostFile));
   s.Choose(DosNameOf(hostFile));

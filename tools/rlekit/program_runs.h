@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "rlekit/rle_decode.h"
+#include "rle/rle_decode.h"
 
 namespace px::rlekit {
 
@@ -42,7 +42,7 @@ std::string DefaultPostScriptPath(const std::string& hostFile);
 RunOutcome ProgramCheck(const std::string& hostFile);
 
 // The PostScript file of command 3, run on the picture where it is and
-// written to outHost through OutputFile (output_file.h): complete or not at
+// written to outHost through files::OutputFile (output_file.h): complete or not at
 // all for a file, directly to a device or FIFO.
 RunOutcome ProgramPostScript(const std::string& hostFile, const PictureSettings& settings,
                              const std::string& outHost);
@@ -52,6 +52,6 @@ RunOutcome ProgramView(const std::string& hostFile, ViewKind view, const Picture
                        Graphics::Framebuffer& screen);
 
 // Every hand-over of the program's reader, one depth row each.
-RunOutcome ProgramDepthRows(const std::string& hostFile, std::vector<DepthRow>& rows);
+RunOutcome ProgramDepthRows(const std::string& hostFile, std::vector<rle::DepthRow>& rows);
 
 }  // namespace px::rlekit

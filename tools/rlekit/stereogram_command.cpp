@@ -15,12 +15,13 @@
 
 #include "rlekit/cli.h"
 #include "rlekit/image_io.h"
-#include "rlekit/output_file.h"
+#include "files/input_file.h"
+#include "files/output_file.h"
 #include "rlekit/program_runs.h"
-#include "rlekit/rle_decode.h"
+#include "rle/rle_decode.h"
 #include "rlekit/stereogram_options.h"
 #include "rlekit/stereogram_pages.h"
-#include "rlekit/texture_input.h"
+#include "image_input/texture_input.h"
 #include "stereo/stereogram.h"
 
 namespace px::rlekit {
@@ -105,15 +106,15 @@ bool IsRlePath(const std::string& path) {
 // The depth rows of a .RLE picture as the program's reader hands them over,
 // 0..63 scaled to 0..1.
 stereo::DepthMap LoadRleDepth(const std::string& path) {
-  DecodedRle d;
+  rle::DecodedRle d;
   std::string error;
-  if (!DecodeRleFile(path, d, error)) throw Failure{ExitError, error};
+  if (!rle::DecodeRleFile(path, d, error)) throw Failure{ExitError, error};
   if (!d.Checksum.Valid() || !d.WellFormed()) {
     std::string why = d.Checksum.Valid() ? "" : "checksum error";
     for (const std::string& f : d.Faults) why += (why.empty() ? "" : "; ") + f;
     throw Failure{ExitInvalid, "'" + path + "' is not a valid .RLE picture: " + why};
   }
-  std::vector<DepthRow> rows;
+  std::vector<rle::DepthRow> rows;
   const RunOutcome o = ProgramDepthRows(path, rows);
   if (!o.Ok())
     throw Failure{o.What == RunOutcome::Kind::Invalid ? ExitInvalid : ExitError,
@@ -121,10 +122,10 @@ stereo::DepthMap LoadRleDepth(const std::string& path) {
                                                       : o.Message};
   if (rows.empty()) throw Failure{ExitInvalid, "'" + path + "' holds no depth lines"};
   stereo::DepthMap map;
-  map.Width = static_cast<int>(DepthRow().size());
+  map.Width = static_cast<int>(rle::DepthRow().size());
   map.Height = static_cast<int>(rows.size());
   map.Z.reserve(static_cast<std::size_t>(map.Width) * map.Height);
-  for (const DepthRow& row : rows)
+  for (const rle::DepthRow& row : rows)
     for (uint8_t v : row) map.Z.push_back(static_cast<float>(v) / 63.0f);
   return map;
 }
@@ -133,9 +134,9 @@ stereo::DepthMap LoadDepth(const std::string& path) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) throw Failure{ExitError, "cannot read '" + path + "': it is a directory"};
   if (IsRlePath(path)) return LoadRleDepth(path);
-  GreyImage grey;
+  image::GreyImage grey;
   std::string error;
-  if (!ReadGreyImage(path, grey, error)) throw Failure{ExitError, error};
+  if (!image::ReadGreyImage(path, grey, error)) throw Failure{ExitError, error};
   stereo::DepthMap map;
   map.Width = grey.Width;
   map.Height = grey.Height;
@@ -146,7 +147,7 @@ stereo::DepthMap LoadDepth(const std::string& path) {
 // The picture goes to a file that appears only when complete.
 class FileSink : public stereo::ByteSink {
  public:
-  explicit FileSink(OutputFile& file) : File_(file) {}
+  explicit FileSink(files::OutputFile& file) : File_(file) {}
   bool Write(const uint8_t* data, std::size_t size) override {
     Failed_ = Failed_ || !File_.Write(data, size);
     return !Failed_;
@@ -154,7 +155,7 @@ class FileSink : public stereo::ByteSink {
   bool Failed() const { return Failed_; }
 
  private:
-  OutputFile& File_;
+  files::OutputFile& File_;
   bool Failed_ = false;
 };
 
@@ -249,7 +250,7 @@ int Run(const StereogramRequest& r, std::ostream& out, std::ostream& err) {
   stereo::ColourTexture texture;
   if (s.Dots.What == stereo::Pattern::Kind::Texture) {
     std::string error;
-    if (!ReadTexture(r.Texture, texture, error)) throw Failure{ExitError, error};
+    if (!image::ReadTexture(r.Texture, texture, error)) throw Failure{ExitError, error};
     s.Dots.Texture = &texture;
   }
   s.Oversample = r.Oversample;
@@ -284,7 +285,7 @@ int Run(const StereogramRequest& r, std::ostream& out, std::ostream& err) {
       ok = stereo::RenderStereogram(map, s, *encoder, sink, progress, error);
       if (!ok) error = "cannot write the picture to standard output: " + error;
     } else {
-      OutputFile file;
+      files::OutputFile file;
       if (!file.Open(r.Output, error)) throw Failure{ExitError, error};
       FileSink sink(file);
       std::string why;

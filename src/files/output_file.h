@@ -1,4 +1,4 @@
-// Where every rlekit command writes its output, and what it reads as input.
+// Where every command writes its output.
 //
 // OutputFile takes the output name as it stands when it is opened:
 //   - a regular file, or a name that does not exist yet: the bytes go to a
@@ -13,7 +13,7 @@
 //   - a directory, a socket or a block device: refused by Open with a
 //     message that names the file.
 // Until Commit succeeds the temporary file is removed when the object goes,
-// and also when rlekit is ended by SIGINT, SIGTERM, SIGHUP or SIGPIPE (the
+// and also when the process is ended by SIGINT, SIGTERM, SIGHUP or SIGPIPE (the
 // signal then ends the process as it would have). Error messages name the
 // file and the reason: "cannot write 'P.ps': No space left on device".
 #pragma once
@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace px::rlekit {
+namespace px::files {
 
 class OutputFile {
  public:
@@ -61,17 +61,4 @@ bool IsStandardOutput(const std::string& path);
 // Writes bytes to an output as above, in one piece.
 bool WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 
-// Opens an input for reading: it must be a regular file (a symbolic link to
-// one is fine). It is opened without blocking, so a FIFO or a device is
-// refused at once instead of hanging or growing without end. Returns the
-// descriptor, or -1 with a message naming the file: "cannot read 'X': it is
-// a FIFO, not a regular file".
-int OpenInput(const std::string& path, std::string& error);
-
-// Opens an input as OpenInput does and hands its bytes to each piece by
-// piece, through one buffer of a fixed size, so memory does not grow with
-// the file. False with a message naming the file when it cannot be read.
-bool ReadInPieces(const std::string& path, const std::function<void(const uint8_t*, std::size_t)>& each,
-                  std::string& error);
-
-}  // namespace px::rlekit
+}  // namespace px::files

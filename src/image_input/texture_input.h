@@ -6,11 +6,11 @@
 
 #include "stereo/pattern.h"
 
-namespace px::rlekit {
+namespace px::image {
 
 // Reads a PNG (any kind) or a JPEG (grey or colour). A size above 16384 a
 // side or 16 million pixels is refused from the header, before the pixels
 // are read.
 bool ReadTexture(const std::string& path, stereo::ColourTexture& texture, std::string& error);
 
-}  // namespace px::rlekit
+}  // namespace px::image

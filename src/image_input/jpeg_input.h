@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "rlekit/image_io.h"
+#include "image_input/grey_image.h"
 
-namespace px::rlekit {
+namespace px::image {
 
 // Whether the bytes start as a JPEG file does.
 bool LooksLikeJpeg(const std::vector<uint8_t>& bytes);
@@ -32,4 +32,4 @@ bool DecodeJpeg(const std::vector<uint8_t>& bytes, const std::string& path, int 
 bool ReadJpegGrey(const std::vector<uint8_t>& bytes, const std::string& path, long maxSide, long maxPixels,
                   GreyImage& image, std::string& error);
 
-}  // namespace px::rlekit
+}  // namespace px::image

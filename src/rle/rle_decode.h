@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace px::rlekit {
+namespace px::rle {
 
 using DepthRow = std::array<uint8_t, 512>;
 
@@ -105,4 +105,4 @@ DecodedRle DecodeRle(const std::vector<uint8_t>& bytes, bool keepLines = true);
 // message naming the file when it cannot be read.
 bool DecodeRleFile(const std::string& path, DecodedRle& out, std::string& error, bool keepLines = false);
 
-}  // namespace px::rlekit
+}  // namespace px::rle

@@ -1,10 +1,10 @@
-#include "rlekit/jpeg_input.h"
+#include "image_input/jpeg_input.h"
 
 #include <turbojpeg.h>
 
 #include <memory>
 
-namespace px::rlekit {
+namespace px::image {
 namespace {
 
 struct HandleFree {
@@ -72,4 +72,4 @@ bool ReadJpegGrey(const std::vector<uint8_t>& bytes, const std::string& path, lo
   return true;
 }
 
-}  // namespace px::rlekit
+}  // namespace px::image

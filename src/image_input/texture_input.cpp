@@ -1,13 +1,14 @@
-#include "rlekit/texture_input.h"
+#include "image_input/texture_input.h"
 
 #include <png.h>
 
 #include <cstring>
 
-#include "rlekit/image_io.h"
-#include "rlekit/jpeg_input.h"
+#include "files/input_file.h"
+#include "image_input/grey_image.h"
+#include "image_input/jpeg_input.h"
 
-namespace px::rlekit {
+namespace px::image {
 namespace {
 
 constexpr png_uint_32 MaxSide = 16384;
@@ -17,7 +18,7 @@ constexpr png_uint_32 MaxPixels = 1u << 24;
 
 bool ReadTexture(const std::string& path, stereo::ColourTexture& texture, std::string& error) {
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes, error)) return false;
+  if (!files::ReadWholeFile(path, bytes, error)) return false;
   if (LooksLikeJpeg(bytes)) {
     JpegPixels jpeg;
     if (!DecodeJpeg(bytes, path, 3, MaxSide, MaxPixels, jpeg, error)) return false;
@@ -62,4 +63,4 @@ bool ReadTexture(const std::string& path, stereo::ColourTexture& texture, std::s
   return true;
 }
 
-}  // namespace px::rlekit
+}  // namespace px::image

@@ -1,4 +1,4 @@
-#include "rlekit/output_file.h"
+#include "files/output_file.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-namespace px::rlekit {
+namespace px::files {
 namespace {
 
 std::string Reason(int err) { return std::strerror(err); }
@@ -262,47 +262,4 @@ bool WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, std
   return file.Commit(error);
 }
 
-int OpenInput(const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    error = "cannot read '" + path + "': " + Reason(errno);
-    return -1;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    error = "cannot read '" + path + "': " + Reason(errno);
-    ::close(fd);
-    return -1;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    error = "cannot read '" + path + "': it is " + KindName(st.st_mode) +
-            (S_ISDIR(st.st_mode) ? "" : ", not a regular file");
-    ::close(fd);
-    return -1;
-  }
-  // Reads of a regular file never wait; the flag is dropped all the same.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
-
-bool ReadInPieces(const std::string& path, const std::function<void(const uint8_t*, std::size_t)>& each,
-                  std::string& error) {
-  const int fd = OpenInput(path, error);
-  if (fd < 0) return false;
-  std::vector<uint8_t> piece(64 * 1024);
-  for (;;) {
-    const ssize_t n = ::read(fd, piece.data(), piece.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = "cannot read '" + path + "': " + Reason(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    each(piece.data(), static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return true;
-}
-
-}  // namespace px::rlekit
+}  // namespace px::files

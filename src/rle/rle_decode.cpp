@@ -1,8 +1,8 @@
-#include "rlekit/rle_decode.h"
+#include "rle/rle_decode.h"
 
-#include "rlekit/output_file.h"
+#include "files/input_file.h"
 
-namespace px::rlekit {
+namespace px::rle {
 namespace {
 
 std::string Num(long v) { return std::to_string(v); }
@@ -274,9 +274,9 @@ DecodedRle DecodeRle(const std::vector<uint8_t>& bytes, bool keepLines) {
 
 bool DecodeRleFile(const std::string& path, DecodedRle& out, std::string& error, bool keepLines) {
   RleStreamDecoder decoder(keepLines);
-  if (!ReadInPieces(path, [&](const uint8_t* data, std::size_t n) { decoder.Feed(data, n); }, error)) return false;
+  if (!files::ReadInPieces(path, [&](const uint8_t* data, std::size_t n) { decoder.Feed(data, n); }, error)) return false;
   out = decoder.Finish();
   return true;
 }
 
-}  // namespace px::rlekit
+}  // namespace px::rle
