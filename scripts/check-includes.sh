@@ -21,10 +21,11 @@ declare -A allowed=(
   [src/files]="files"
   [src/rle]="files rle"
   [src/image_input]="files stereo image_input"
-  [tools/rlekit]="platform tui program shell imaging app stereo files rle image_input rlekit"
+  [tools/parallaxor-stereogram]="stereo files rle image_input parallaxor-stereogram"
+  [tools/rlekit]="platform tui program shell imaging app stereo files rle image_input parallaxor-stereogram rlekit"
 )
 # The program's own top folders, as an include names them.
-known="platform tui program shell imaging app stereo files rle image_input rlekit"
+known="platform tui program shell imaging app stereo files rle image_input parallaxor-stereogram rlekit"
 
 status=0
 check() {  # file, allowed folders

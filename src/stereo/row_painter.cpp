@@ -13,7 +13,7 @@ RowPainter::RowPainter(const DepthMap& map, const StereogramSettings& s, const D
     : S_(s),
       Format_(format),
       Wide_(s.Width * s.Oversample),
-      Sampler_(map, s.Width, s.Height, s.DepthScaling, s.InvertDepth, s.Cross,
+      Sampler_(map, s.Width, s.Height, s.Nearest ? Scaling::Nearest : Scaling::Bilinear, s.Invert, s.Cross,
                s.Glasses == Anaglyph::None ? s.Oversample : 1),
       Builder_(tables, s.Glasses == Anaglyph::None ? Wide_ : 1, s.HiddenSurface) {
   if (s.Glasses != Anaglyph::None) {

@@ -183,6 +183,10 @@ int BandRows(int width) { return std::clamp((1 << 18) / std::max(1, width), 1, 6
 
 bool RenderStereogram(const DepthMap& map, const StereogramSettings& settings, RasterEncoder& encoder,
                       ByteSink& sink, const std::function<void(int)>& progress, std::string& error) {
+  if (std::string why = CheckStereogram(map, settings); !why.empty()) {
+    error = why;
+    return false;
+  }
   try {
     Pipeline pipeline(map, settings, encoder);
     return pipeline.Run(sink, progress, error);

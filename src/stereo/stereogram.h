@@ -20,8 +20,8 @@ struct StereogramSettings {
   Geometry Geo;
   int Width = 0;                 // picture size in dots (without the guides)
   int Height = 0;
-  Scaling DepthScaling = Scaling::Bilinear;
-  bool InvertDepth = false;      // the map's white is far
+  bool Nearest = false;          // the depth scaled in crisp steps (default: bilinear)
+  bool Invert = false;           // the map's white is far
   bool Cross = false;            // for cross-eyed viewing
   bool HiddenSurface = true;
   Pattern Dots;                  // what free pixels are made of
@@ -48,9 +48,38 @@ int GuideSeparation(const StereogramSettings& settings);
 // depends on the width only, so the output never depends on the threads.
 int BandRows(int width);
 
-// Builds the picture and writes it through the encoder to the sink. progress
-// (may be empty) is called on the calling thread with the rows put out so
-// far. False when the sink refused bytes or memory ran out; error says which.
+// The largest picture the generator makes: a billion dots, and no side above
+// 200,000 dots (a row's working memory grows with the width).
+inline constexpr long long MaxDots = 1000000000LL;
+inline constexpr int MaxSide = 200000;
+// Resolution, eye separation (inches), oversampling and threads it takes.
+inline constexpr double MaxDpi = 10000;
+inline constexpr double MaxEyeInches = 100;
+inline constexpr int MaxOversample = 8;
+inline constexpr int MaxThreads = 1024;
+// Pattern sizes: grey levels and colours in a palette.
+inline constexpr int MinColours = 2;
+inline constexpr int MaxColours = 256;
+
+// The picture's size is within the limits above, its resolution and eyes
+// make at least two depth planes, and it is wider than the far plane's
+// separation. Empty when so; otherwise a one-line reason, such as "the
+// picture would be 300000 x 2 dots: too large (...)".
+std::string CheckPictureGeometry(const StereogramSettings& settings);
+
+// Every setting and the depth map checked before anything is built: the
+// geometry above, the pattern (a texture given and whole, 2 to 256 colours
+// or grey levels, a density above 0), the oversampling and threads, what an
+// anaglyph cannot take (colours, oversampling, cross-eyed, guides), and a
+// depth map whose values fill its size and lie within 0..1. Empty when the
+// generator can make the picture; otherwise a one-line reason.
+std::string CheckStereogram(const DepthMap& map, const StereogramSettings& settings);
+
+// Builds the picture and writes it through the encoder to the sink, after
+// CheckStereogram: an invalid call returns false with its reason and writes
+// nothing. progress (may be empty) is called on the calling thread with the
+// rows put out so far. False when the sink refused bytes or memory ran out;
+// error says which.
 bool RenderStereogram(const DepthMap& map, const StereogramSettings& settings, RasterEncoder& encoder,
                       ByteSink& sink, const std::function<void(int rowsDone)>& progress, std::string& error);
 

@@ -17,7 +17,7 @@
 #include "rlekit/program_runs.h"
 #include "rle/rle_decode.h"
 #include "rlekit/rle_encode.h"
-#include "rlekit/stereogram_command.h"
+#include "parallaxor-stereogram/stereogram_run.h"
 
 #ifndef PX_RLEKIT_VERSION
 #define PX_RLEKIT_VERSION "1.0"
@@ -101,7 +101,6 @@ const std::map<std::string, std::string> CommandHelp = {
      "  -o, --output FILE   where to write it (default: beside FILE, NAME.KIND.png)\n"
      "  --density N         dot density, a multiple of 5 from 5 to 255 (default 125)\n"
      "  --invert            inverted depth\n"},
-    {"stereogram", StereogramHelp()},
 };
 
 struct UsageError {
@@ -475,7 +474,6 @@ const std::map<std::string, OptionSpec> CommandOptions = {
     {"decode", {{"--output"}, {}}},
     {"ps", {{"--output", "--density"}, {"--invert"}}},
     {"png", {{"--output", "--density", "--view"}, {"--invert"}}},
-    {"stereogram", {StereogramValueOptions(), StereogramFlags()}},
 };
 
 }  // namespace
@@ -494,6 +492,10 @@ int RunRlekit(const std::vector<std::string>& args, std::ostream& out, std::ostr
     out << "rlekit (Parallaxor) " << PX_RLEKIT_VERSION << "\n";
     return ExitOk;
   }
+  // The generator's own command, under its old name here.
+  if (command == "stereogram")
+    return stereogram_tool::RunStereogramCommand(std::vector<std::string>(args.begin() + 1, args.end()), out, err,
+                                                 "rlekit stereogram");
   const auto known = CommandOptions.find(command);
   if (known == CommandOptions.end()) {
     err << "rlekit: unknown command '" << command << "' (see 'rlekit --help')\n";
@@ -510,7 +512,6 @@ int RunRlekit(const std::vector<std::string>& args, std::ostream& out, std::ostr
     if (command == "info") return Info(p, out);
     if (command == "decode") return Decode(p, out);
     if (command == "ps") return PostScript(p, out);
-    if (command == "stereogram") return Stereogram(p.Values, p.Flags, p.Positional, out, err);
     return Png(p, out);
   } catch (const UsageError& e) {
     err << "rlekit: " << e.Message << "\n";

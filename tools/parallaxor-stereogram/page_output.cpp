@@ -1,4 +1,4 @@
-#include "rlekit/stereogram_pages.h"
+#include "parallaxor-stereogram/page_output.h"
 
 #include <cmath>
 
@@ -6,7 +6,7 @@
 #include "stereo/pages/pdf_page.h"
 #include "stereo/pages/postscript_page.h"
 
-namespace px::rlekit {
+namespace px::stereogram_tool {
 
 namespace pages = stereo::pages;
 
@@ -23,13 +23,14 @@ pages::PixelFormat PageFormat(stereo::PixelFormat f) {
 
 }  // namespace
 
-pages::PageLayout PageLayoutFor(const StereogramRequest& r) {
+pages::PageLayout PageLayoutFor(const Job& job) {
   pages::PageLayout layout;
   layout.MarginPt = 36;
-  if (r.OnPaper)
-    layout.Paper = pages::PaperSize{r.WidthInches * pages::PointsPerInch, r.HeightInches * pages::PointsPerInch};
-  layout.Title = r.Title;
-  if (r.Guides) layout.GuideSeparationPx = stereo::FarSeparation(r.Geo);
+  if (job.Size.OnPaper)
+    layout.Paper =
+        pages::PaperSize{job.Size.WidthInches * pages::PointsPerInch, job.Size.HeightInches * pages::PointsPerInch};
+  layout.Title = job.Title;
+  if (job.Settings.Guides) layout.GuideSeparationPx = stereo::FarSeparation(job.Settings.Geo);
   return layout;
 }
 
@@ -71,10 +72,10 @@ void PageRasterEncoder::Account(stereo::EncodedBand& band) {
   band.Bytes.clear();
 }
 
-bool MakePage(StereogramOutput kind, const pages::Raster& picture, const pages::PageLayout& layout,
+bool MakePage(OutputKind kind, const pages::Raster& picture, const pages::PageLayout& layout,
               std::vector<uint8_t>& bytes, std::string& error) {
-  if (kind == StereogramOutput::Pdf) return pages::WritePdfPage(picture, layout, bytes, error);
+  if (kind == OutputKind::Pdf) return pages::WritePdfPage(picture, layout, bytes, error);
   return pages::WritePostScriptPage(picture, layout, bytes, error);
 }
 
-}  // namespace px::rlekit
+}  // namespace px::stereogram_tool

@@ -1,4 +1,4 @@
-// `rlekit stereogram` onto a printable page: the picture collected from the
+// A stereogram onto a printable page: the picture collected from the
 // generator's bands, its size on a sheet, and the page's layout.
 #pragma once
 
@@ -6,21 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "rlekit/stereogram_options.h"
+#include "parallaxor-stereogram/job.h"
 #include "stereo/pages/page_layout.h"
 #include "stereo/pages/raster.h"
 #include "stereo/raster_encoder.h"
 
-namespace px::rlekit {
+namespace px::stereogram_tool {
 
-inline bool IsPage(StereogramOutput kind) {
-  return kind == StereogramOutput::Pdf || kind == StereogramOutput::PostScript;
-}
-
-// The page's layout for the request: a half-inch margin, which printers
+// The page's layout for the job: a half-inch margin, which printers
 // leave blank; the sheet when the size is a paper's; the caption; the marks
 // one far-plane separation apart.
-stereo::pages::PageLayout PageLayoutFor(const StereogramRequest& request);
+stereo::pages::PageLayout PageLayoutFor(const Job& job);
 
 // The largest picture, in dots at dpi, that fits the layout's sheet inside
 // the margin beside the caption and the marks.
@@ -45,7 +41,7 @@ class PageRasterEncoder : public stereo::RasterEncoder {
 };
 
 // The page file's bytes (PDF or PostScript by kind). False with a reason.
-bool MakePage(StereogramOutput kind, const stereo::pages::Raster& picture, const stereo::pages::PageLayout& layout,
+bool MakePage(OutputKind kind, const stereo::pages::Raster& picture, const stereo::pages::PageLayout& layout,
               std::vector<uint8_t>& bytes, std::string& error);
 
-}  // namespace px::rlekit
+}  // namespace px::stereogram_tool

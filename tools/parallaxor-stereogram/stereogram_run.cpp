@@ -1,0 +1,277 @@
+// One run reads as the pipeline it is: read the input into a depth map, make
+// the settings, plan the output, render, report. Each step is done once.
+#include "parallaxor-stereogram/stereogram_run.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <thread>
+
+#include "files/output_file.h"
+#include "image_input/texture_input.h"
+#include "parallaxor-stereogram/command_line.h"
+#include "parallaxor-stereogram/depth_input.h"
+#include "parallaxor-stereogram/page_output.h"
+#include "parallaxor-stereogram/progress_bar.h"
+#include "stereo/stereogram.h"
+
+#ifndef PX_STEREOGRAM_VERSION
+#define PX_STEREOGRAM_VERSION "1.0"
+#endif
+
+namespace px::stereogram_tool {
+namespace fs = std::filesystem;
+namespace pages = stereo::pages;
+
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitError = 2;
+
+struct Failure {
+  int Status;
+  std::string Message;
+};
+
+// The settings for the generator, and the texture they point at.
+struct Picture {
+  stereo::StereogramSettings Settings;
+  std::unique_ptr<stereo::ColourTexture> Texture;
+  int CappedThreads = 0;  // the threads asked for, when more than the cores
+};
+
+// Where the picture goes and how it is laid out, planned once.
+struct OutputPlan {
+  stereo::RasterInfo Raster;
+  std::optional<pages::PageLayout> Layout;  // pages only
+  std::optional<pages::PagePlan> Page;
+};
+
+void RefuseOverwritingInput(const std::string& input, const std::string& output) {
+  std::error_code ec;
+  if (fs::exists(output, ec) && fs::equivalent(input, output, ec))
+    throw Failure{ExitError, "the output '" + output + "' is the input file itself"};
+}
+
+int Cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
+// The picture's size in dots: the depth map's own, the size asked for, or
+// the largest that fills a page's sheet inside its margin.
+void ResolveSize(const Job& job, const stereo::DepthMap& map, stereo::StereogramSettings& s) {
+  const double dpi = s.Geo.Dpi;
+  double w = map.Width, h = map.Height;
+  if (IsPage(job.Kind) && job.Size.OnPaper) {
+    int fw = 0, fh = 0;
+    DotsToFillPaper(PageLayoutFor(job), dpi, fw, fh);
+    w = fw;
+    h = fh;
+  } else if (job.Size.What == SizeRequest::Kind::Dots) {
+    w = job.Size.WidthDots;
+    h = job.Size.HeightDots;
+  } else if (job.Size.What == SizeRequest::Kind::Inches) {
+    w = std::round(job.Size.WidthInches * dpi);
+    h = std::round(job.Size.HeightInches * dpi);
+  }
+  // Sizes beyond an int are refused by the library's check as too large.
+  const auto clampSide = [](double v) { return static_cast<int>(std::clamp(v, -1.0, 2.0 * stereo::MaxSide)); };
+  s.Width = clampSide(w);
+  s.Height = clampSide(h);
+}
+
+// The message for a geometry the generator refuses, with what to change.
+std::string GeometryAdvice(const std::string& why) {
+  if (why.find("depth plane") != std::string::npos) return why + ": raise --dpi or --eye";
+  if (why.find("eye separation needs") != std::string::npos) return why + ": make it wider or lower --eye";
+  return why;
+}
+
+Picture MakeSettings(const Job& job, const stereo::DepthMap& map) {
+  Picture p;
+  stereo::StereogramSettings& s = p.Settings;
+  s = job.Settings;
+  ResolveSize(job, map, s);
+  if (std::string why = stereo::CheckPictureGeometry(s); !why.empty()) throw Failure{ExitError, GeometryAdvice(why)};
+  if (s.Dots.What == stereo::Pattern::Kind::Texture) {
+    p.Texture = std::make_unique<stereo::ColourTexture>();
+    std::string error;
+    if (!image::ReadTexture(job.Texture, *p.Texture, error)) throw Failure{ExitError, error};
+    s.Dots.Texture = p.Texture.get();
+  }
+  // A page draws the marks in its margin; a plain image gets a strip of them.
+  s.Guides = job.Settings.Guides && !IsPage(job.Kind);
+  s.ColourOutput = job.Kind == OutputKind::Ppm;
+  s.Seed = job.Seed ? *job.Seed : (static_cast<uint64_t>(std::random_device{}()) << 32 | std::random_device{}());
+  // More threads than cores only add switching; the picture is the same.
+  s.Threads = job.Threads > 0 ? std::min(job.Threads, Cores()) : Cores();
+  if (job.Threads > Cores()) p.CappedThreads = job.Threads;
+  if (std::string why = stereo::CheckStereogram(map, s); !why.empty()) throw Failure{ExitError, why};
+  return p;
+}
+
+OutputPlan PlanOutput(const Job& job, const stereo::StereogramSettings& s) {
+  OutputPlan plan;
+  plan.Raster = stereo::PictureRaster(s);
+  if (IsPage(job.Kind)) {
+    plan.Layout = PageLayoutFor(job);
+    pages::PagePlan page;
+    std::string error;
+    if (!pages::PlanPage(s.Width, s.Height, s.Geo.Dpi, *plan.Layout, page, error))
+      throw Failure{ExitError, "cannot make '" + job.Output + "': " + error};
+    plan.Page = page;
+  }
+  return plan;
+}
+
+// The picture goes to a file that appears only when complete.
+class FileSink : public stereo::ByteSink {
+ public:
+  explicit FileSink(files::OutputFile& file) : File_(file) {}
+  bool Write(const uint8_t* data, std::size_t size) override {
+    Failed_ = Failed_ || !File_.Write(data, size);
+    return !Failed_;
+  }
+  bool Failed() const { return Failed_; }
+
+ private:
+  files::OutputFile& File_;
+  bool Failed_ = false;
+};
+
+class StreamSink : public stereo::ByteSink {
+ public:
+  explicit StreamSink(std::ostream& out) : Out_(out) {}
+  bool Write(const uint8_t* data, std::size_t size) override {
+    Out_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return static_cast<bool>(Out_);
+  }
+
+ private:
+  std::ostream& Out_;
+};
+
+void Render(const Job& job, const stereo::DepthMap& map, const Picture& picture, const OutputPlan& plan,
+            const std::string& label, std::ostream& out, std::ostream& err) {
+  const stereo::StereogramSettings& s = picture.Settings;
+  std::unique_ptr<stereo::RasterEncoder> encoder;
+  PageRasterEncoder* page = nullptr;  // the picture for a page, gathered in memory
+  if (plan.Page) {
+    auto collector = std::make_unique<PageRasterEncoder>(plan.Raster);
+    page = collector.get();
+    encoder = std::move(collector);
+  } else {
+    const bool pnm = job.Kind == OutputKind::Pgm || job.Kind == OutputKind::Ppm;
+    encoder = pnm ? stereo::MakePnmEncoder(plan.Raster) : stereo::MakePngEncoder(plan.Raster);
+  }
+  // The bar only for a person watching standard error.
+  const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO);
+  ProgressBar bar(err, terminal && !job.Quiet, s.Height, label);
+  const auto progress = [&](int done) { bar.Update(done); };
+  std::string error;
+  if (job.Kind == OutputKind::PngToStdout) {
+    StreamSink sink(out);
+    if (!stereo::RenderStereogram(map, s, *encoder, sink, progress, error))
+      throw Failure{ExitError, "cannot write the picture to standard output: " + error};
+    return;
+  }
+  files::OutputFile file;
+  if (!file.Open(job.Output, error)) throw Failure{ExitError, error};
+  FileSink sink(file);
+  std::string why;
+  bool ok = stereo::RenderStereogram(map, s, *encoder, sink, progress, why);
+  if (ok && page) {
+    std::vector<uint8_t> bytes;
+    ok = MakePage(job.Kind, page->Picture(), *plan.Layout, bytes, why) && sink.Write(bytes.data(), bytes.size());
+  }
+  // A refused write is told by the file (and Commit removes it); any other
+  // failure leaves the file uncommitted, so it is removed too.
+  if (ok || sink.Failed()) {
+    if (!file.Commit(error) || !ok) throw Failure{ExitError, error};
+  } else {
+    throw Failure{ExitError, "cannot make '" + job.Output + "': " + why};
+  }
+}
+
+std::string Inches(double dots, double dpi) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", dots / dpi);
+  return buf;
+}
+
+// How much depth the picture can show.
+std::string Depths(const stereo::StereogramSettings& s) {
+  if (s.Glasses != stereo::Anaglyph::None)
+    return "disparity " + std::to_string(std::lround(stereo::AnaglyphDisparity(s.Geo, 1))) + " to " +
+           std::to_string(std::lround(stereo::AnaglyphDisparity(s.Geo, 0))) + " dots";
+  stereo::Geometry built = s.Geo;
+  built.Dpi *= s.Oversample;
+  return std::to_string(stereo::DepthPlanes(built)) + " depth planes";
+}
+
+void Report(const Job& job, const Picture& picture, const OutputPlan& plan, std::ostream& out) {
+  if (job.Quiet || job.Kind == OutputKind::PngToStdout || files::IsStandardOutput(job.Output)) return;
+  const stereo::StereogramSettings& s = picture.Settings;
+  const double dpi = s.Geo.Dpi;
+  out << job.Output << ": " << plan.Raster.Width << " x " << plan.Raster.Height << " dots at " << dpi << " DPI ("
+      << Inches(plan.Raster.Width, dpi) << " x " << Inches(plan.Raster.Height, dpi) << " in)";
+  if (plan.Page)
+    out << " on a " << Inches(plan.Page->PageWidthPt, pages::PointsPerInch) << " x "
+        << Inches(plan.Page->PageHeightPt, pages::PointsPerInch) << " in page";
+  out << ", " << Depths(s) << ", seed " << s.Seed << "\n";
+}
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const std::string& name) {
+  const Job job = ParseCommandLine(args, name);
+  if (job.Help) {
+    out << HelpText(name);
+    return ExitOk;
+  }
+  if (job.Version) {
+    out << name << " (Parallaxor) " << PX_STEREOGRAM_VERSION << "\n";
+    return ExitOk;
+  }
+  if (job.Kind != OutputKind::PngToStdout) {
+    RefuseOverwritingInput(job.Input, job.Output);
+    if (!job.Texture.empty()) RefuseOverwritingInput(job.Texture, job.Output);
+  }
+  const stereo::DepthMap map = ReadDepthInput(job.Input);
+  const Picture picture = MakeSettings(job, map);
+  const OutputPlan plan = PlanOutput(job, picture.Settings);
+  const std::string program = name.substr(0, name.find(' '));
+  if (picture.CappedThreads)
+    err << program << ": " << picture.CappedThreads << " threads asked for, " << picture.Settings.Threads
+        << " used: one a core\n";
+  Render(job, map, picture, plan, program + ": stereogram", out, err);
+  Report(job, picture, plan, out);
+  return ExitOk;
+}
+
+}  // namespace
+
+int RunStereogramCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                         const std::string& name) {
+  const std::string program = name.substr(0, name.find(' '));
+  try {
+    return Run(args, out, err, name);
+  } catch (const OptionError& e) {
+    err << program << ": " << e.Message << "\n";
+  } catch (const InputFailure& f) {
+    err << program << ": " << f.Message << "\n";
+    return f.Status;
+  } catch (const Failure& f) {
+    err << program << ": " << f.Message << "\n";
+    return f.Status;
+  } catch (const std::bad_alloc&) {
+    err << program << ": out of memory\n";
+  }
+  return ExitError;
+}
+
+}  // namespace px::stereogram_tool
