@@ -70,14 +70,16 @@ dpkg_locked -i "$deb" >"$work/dpkg.log" || { cat "$work/dpkg.log"; fail "dpkg -i
 [ "$(/usr/bin/parallaxor --version </dev/null)" = "parallaxor $version" ] || fail "parallaxor --version"
 /usr/bin/rlekit check /usr/share/parallaxor/samples/*.RLE >"$work/check" || fail "rlekit check: $(cat "$work/check")"
 [ "$(grep -c ': valid$' "$work/check")" = 7 ] || fail "rlekit check: $(cat "$work/check")"
-pages=$(man -w parallaxor rlekit) || fail "man -w"
-[ "$pages" = "$(printf '/usr/share/man/man1/parallaxor.1.gz\n/usr/share/man/man1/rlekit.1.gz')" ] || fail "man -w: $pages"
+pages=$(man -w parallaxor rlekit parallaxor-stereogram) || fail "man -w"
+[ "$pages" = "$(printf '/usr/share/man/man1/%s.1.gz\n' parallaxor rlekit parallaxor-stereogram)" ] || fail "man -w: $pages"
+/usr/bin/parallaxor-stereogram /usr/share/parallaxor/samples/SPHERE.RLE -o "$work/sphere.png" --dpi 100 --quiet ||
+  fail "parallaxor-stereogram"
 desktop-file-validate /usr/share/applications/parallaxor.desktop || fail "desktop-file-validate"
 grep -qx 'Exec=/usr/bin/parallaxor --window /usr/share/parallaxor/samples' /usr/share/applications/parallaxor.desktop ||
   fail "Exec: $(grep Exec /usr/share/applications/parallaxor.desktop)"
 
 dpkg_locked -r parallaxor >"$work/dpkg.log" || { cat "$work/dpkg.log"; fail "dpkg -r"; }
-for path in /usr/bin/parallaxor /usr/bin/rlekit /usr/share/parallaxor /usr/share/doc/parallaxor \
+for path in /usr/bin/parallaxor /usr/bin/rlekit /usr/bin/parallaxor-stereogram /usr/share/parallaxor /usr/share/doc/parallaxor \
     /usr/share/applications/parallaxor.desktop /usr/share/man/man1/parallaxor.1.gz; do
   [ -e "$path" ] && fail "$path is still there after dpkg -r"
 done

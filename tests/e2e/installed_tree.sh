@@ -19,7 +19,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 prefix="$work/inst dir"
 cmake --install "$build" --prefix "$prefix" --strip >"$work/install.log" 2>&1 ||
   { cat "$work/install.log"; fail "cmake --install"; }
-for f in bin/parallaxor bin/rlekit share/man/man1/parallaxor.1.gz share/man/man1/rlekit.1.gz \
+for f in bin/parallaxor bin/rlekit bin/parallaxor-stereogram share/man/man1/parallaxor.1.gz \
+    share/man/man1/rlekit.1.gz share/man/man1/parallaxor-stereogram.1.gz \
     share/parallaxor/samples/SPHERE.RLE share/parallaxor/samples/SQUARES.RLE \
     share/doc/parallaxor/copyright share/doc/parallaxor/changelog.gz share/doc/parallaxor/rlekit.md \
     share/doc/parallaxor/README.md share/doc/parallaxor/stereograms/sphere.png \
