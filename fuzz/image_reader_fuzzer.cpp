@@ -29,9 +29,9 @@ px::fuzz::ScratchDir& Dir() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string path = Dir() / "depth.img";
   px::fuzz::WriteHostFile(path, data, size);
-  px::rlekit::GreyImage image;
+  px::image::GreyImage image;
   std::string error;
-  if (!px::rlekit::ReadGreyImage(path, image, error)) {
+  if (!px::image::ReadGreyImage(path, image, error)) {
     Require(!error.empty(), "a failed read without a reason");
     return 0;
   }
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   px::rlekit::DepthGrid grid{w, h, depth};
   px::rlekit::EncodeResult encoded;
   if (!px::rlekit::EncodeRle(grid, "Fuzz", 512 / w, 512 / h, encoded, error)) return 0;
-  const px::rlekit::DecodedRle back = px::rlekit::DecodeRle(encoded.Bytes);
+  const px::rle::DecodedRle back = px::rle::DecodeRle(encoded.Bytes);
   Require(back.WellFormed() && back.Checksum.Valid(), "the encoder wrote a file outside the format");
   Require(back.Lines.size() == static_cast<std::size_t>(h), "the encoded file has the wrong number of lines");
   for (int y = 0; y < h; ++y)

@@ -40,15 +40,18 @@ class BodyDecoder {
       return;
     }
     if (v >= 192) {
+      Out_.ViewerRefuses = true;
       Fault("byte " + Num(v + 33) + " stands where a token must start (token " + Num(TokenIndex_ + 1) + ")");
       return;
     }
     const int d = 2 * (v - 63);
     const int source = RingPos_ >= d ? RingPos_ - d : RingPos_ + 256 - d;
-    if (v - 63 > TokenIndex_) {
-      Fault("token " + Num(TokenIndex_ + 1) + " refers to a run " + Num(v - 63) +
-            " tokens back, before the file's first token");
-      return;
+    if (v - 63 > TokenIndex_ && !ReachedBack_) {
+      // The viewer reads such a run from its ring all the same (empty at
+      // the start of a run), so decoding goes on as it does.
+      ReachedBack_ = true;
+      Out_.Faults.push_back("token " + Num(TokenIndex_ + 1) + " refers to a run " + Num(v - 63) +
+                            " tokens back, before the file's first token");
     }
     ++Out_.ReferenceTokens;
     CopyPair(source);
@@ -125,6 +128,7 @@ class BodyDecoder {
   uint8_t PendingDepth_ = 0;
   bool TookAny_ = false;
   bool Stopped_ = false;
+  bool ReachedBack_ = false;  // a reference before the first token was met
 };
 
 bool DividesLine(int h) { return h >= 1 && 512 % h == 0; }
@@ -173,6 +177,7 @@ struct RleStreamDecoder::State {
   void TakeRepeats(uint8_t hb, uint8_t vb) {
     Where = Stage::Stopped;
     if (hb < 33 || vb < 33) {
+      Out.ViewerRefuses = true;
       Out.Faults.push_back("a byte below 33 stands where the repeat bytes belong");
       return;
     }
@@ -182,11 +187,15 @@ struct RleStreamDecoder::State {
     if (!DividesLine(Out.HRepeat))
       Out.Faults.push_back("horizontal repeat " + Num(Out.HRepeat) + " does not divide the 512 entries of a line");
     if (Out.VRepeat < 1) Out.Faults.push_back("vertical repeat is 0");
+    Out.ViewerRefuses = !Out.Faults.empty();
     if (Out.Faults.empty()) Where = Stage::Body;
   }
 
   void Finish() {
     Out.Checksum = Checksum.Result();
+    // A file cut short in its header, or with an empty body, the viewer
+    // refuses too.
+    if (Where != Stage::Body || !Body.TookAny()) Out.ViewerRefuses = true;
     switch (Where) {
       case Stage::BeforeTitle: Out.Faults.push_back("the file ends before the title"); return;
       case Stage::Title: Out.Faults.push_back("the file ends inside the title line"); return;

@@ -45,12 +45,19 @@ struct DecodedRle {
 
   ChecksumResult Checksum;
 
-  // Faults that make the file unusable for the program; empty when it is
+  // Faults: what breaks the format's rules; empty when the file is
   // well-formed. Notes are facts worth telling that do not.
   std::vector<std::string> Faults;
   std::vector<std::string> Notes;
+  // Whether the viewer's reader refuses the file for one of the Faults (a
+  // header it cannot read, an empty body, a value that cannot start a
+  // token). The other faults it reads past, and so does this decoder, so
+  // that Lines are the viewer's lines on a fresh run.
+  bool ViewerRefuses = false;
 
   bool WellFormed() const { return Faults.empty(); }
+  // The viewer's verdict: a valid checksum, and nothing it refuses.
+  bool ViewerAccepts() const { return Checksum.Valid() && !ViewerRefuses; }
   long Tokens() const { return LiteralTokens + ReferenceTokens; }
   // Rows of the depth picture: every line repeated VRepeat times.
   std::vector<DepthRow> HandOverRows() const;

@@ -27,9 +27,11 @@ stereo::DepthMap ReadRle(const std::string& path) {
   rle::DecodedRle d;
   std::string error;
   if (!rle::DecodeRleFile(path, d, error, true)) throw InputFailure{ExitError, error};
-  if (!d.Checksum.Valid() || !d.WellFormed()) {
+  // The viewer's verdict: what it shows, the stereogram shows.
+  if (!d.ViewerAccepts()) {
     std::string why = d.Checksum.Valid() ? "" : "checksum error";
-    for (const std::string& f : d.Faults) why += (why.empty() ? "" : "; ") + f;
+    if (d.ViewerRefuses)
+      for (const std::string& f : d.Faults) why += (why.empty() ? "" : "; ") + f;
     throw InputFailure{ExitInvalid, "'" + path + "' is not a valid .RLE picture: " + why};
   }
   const std::vector<rle::DepthRow> rows = d.HandOverRows();
