@@ -22,8 +22,9 @@ cmake --install "$build" --prefix "$prefix" --strip >"$work/install.log" 2>&1 ||
 for f in bin/parallaxor bin/rlekit bin/parallaxor-stereogram share/man/man1/parallaxor.1.gz \
     share/man/man1/rlekit.1.gz share/man/man1/parallaxor-stereogram.1.gz \
     share/parallaxor/samples/SPHERE.RLE share/parallaxor/samples/SQUARES.RLE \
-    share/doc/parallaxor/copyright share/doc/parallaxor/changelog.gz share/doc/parallaxor/rlekit.md \
-    share/doc/parallaxor/README.md share/doc/parallaxor/stereograms/sphere.png \
+    share/doc/parallaxor/copyright share/doc/parallaxor/changelog.gz share/doc/parallaxor/docs/rlekit.md \
+    share/doc/parallaxor/README.md share/doc/parallaxor/docs/stereograms.md \
+    share/doc/parallaxor/docs/stereograms/sphere.png \
     share/applications/parallaxor.desktop; do
   [ -f "$prefix/$f" ] || fail "$f was not installed"
 done
@@ -43,7 +44,15 @@ for size in 32 48 64 128 256; do
   dims=$(od -An -tu1 -j16 -N8 "$icon" | awk '{print $3 * 256 + $4 "x" $7 * 256 + $8}')
   [ "$dims" = "${size}x$size" ] || fail "the $size icon is $dims"
 done
-for page in parallaxor rlekit; do
+# Every link of the installed guides to another installed file leads to it.
+while IFS= read -r -d '' md; do
+  while IFS= read -r link; do
+    case $link in http*|\#*|mailto:*) continue ;; esac
+    target=${link%%#*}
+    [ -e "$(dirname "$md")/$target" ] || fail "${md#"$prefix"/}: the link to $link leads nowhere"
+  done < <(grep -oE '\]\([^)]+\)' "$md" | sed -E 's/^\]\((.*)\)$/\1/')
+done < <(find "$prefix/share/doc/parallaxor" -name '*.md' -print0)
+for page in parallaxor rlekit parallaxor-stereogram; do
   out=$(zcat "$prefix/share/man/man1/$page.1.gz" | groff -ww -man -z 2>&1) || fail "groff on $page.1"
   [ -z "$out" ] || fail "$page.1: $out"
 done
