@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# parallaxor-stereogram as a user runs it: help and version, a picture of
+# every sample in the same bytes as `rlekit stereogram` makes, its pages
+# rendered by Ghostscript, and errors with one line, their status and no file
+# left behind.
+#   $1 build folder, $2 source folder
+set -u
+build=$1
+src=$2
+cmd=$build/tools/parallaxor-stereogram/parallaxor-stereogram
+rlekit=$build/tools/rlekit/rlekit
+[ -x "$cmd" ] || { echo "no parallaxor-stereogram binary in $build"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+
+"$cmd" --help | grep -q '^Usage: parallaxor-stereogram INPUT -o OUTPUT' || bad "--help"
+[ "$("$cmd" --version)" = "parallaxor-stereogram (Parallaxor) 1.0" ] || bad "--version: $("$cmd" --version)"
+
+for f in "$src"/samples/*.RLE; do
+  name=$(basename "$f" .RLE)
+  out=$("$cmd" "$f" -o "$work/$name.png" --dpi 100 --seed 3) || { bad "$name: $out"; continue; }
+  case $out in "$work/$name.png: "*" dots at 100 DPI "*", seed 3") ;; *) bad "$name summary: $out" ;; esac
+  "$rlekit" stereogram "$f" -o "$work/$name.rlekit.png" --dpi 100 --seed 3 --quiet || bad "rlekit stereogram $name"
+  cmp -s "$work/$name.png" "$work/$name.rlekit.png" || bad "$name: the two names make different pictures"
+done
+
+if command -v gs >/dev/null; then
+  for kind in pdf ps; do
+    "$cmd" "$src/samples/TORUS.RLE" -o "$work/torus.$kind" --paper a5 --dpi 100 --title Torus --quiet ||
+      bad "$kind page"
+    gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pnggray -r20 -o "$work/torus.$kind.png" "$work/torus.$kind" \
+      >"$work/gs.log" 2>&1 || bad "gs rejects the $kind page: $(head -3 "$work/gs.log")"
+  done
+fi
+
+mkdir "$work/err"
+cp "$src/samples/SPHERE.RLE" "$work/err/S.RLE"
+before=$(ls -A "$work/err")
+while IFS='|' read -r status args; do
+  # shellcheck disable=SC2086
+  (cd "$work/err" && "$cmd" $args >"$work/stdout" 2>"$work/stderr")
+  got=$?
+  [ "$got" -eq "$status" ] || bad "status $got, not $status, for: $args"
+  [ "$(wc -l <"$work/stderr")" -eq 1 ] || bad "not one line on stderr for: $args: $(cat "$work/stderr")"
+  grep -q '^parallaxor-stereogram: ' "$work/stderr" || bad "the line does not name the command: $args"
+  [ -s "$work/stdout" ] && bad "standard output for: $args"
+  [ "$(ls -A "$work/err")" = "$before" ] || bad "files left behind by: $args"
+done <<'CASES'
+2|S.RLE -o X.png --frobnicate
+2|S.RLE
+2|NONE.png -o X.png
+2|S.RLE -o X.tif
+2|S.RLE -o X.png --size 300x100
+2|S.RLE -o S.RLE
+2|S.RLE -o none/X.png
+CASES
+printf 'broken' >"$work/err/B.RLE"
+"$cmd" "$work/err/B.RLE" -o "$work/err/X.png" 2>/dev/null
+[ $? -eq 1 ] || bad "an invalid .RLE picture does not give status 1"
+[ -e "$work/err/X.png" ] && bad "an invalid picture left a file"
+exit $fail
