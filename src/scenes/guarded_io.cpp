@@ -24,11 +24,11 @@ Assimp::IOStream* GuardedIoSystem::Open(const char* path, const char* mode) {
   struct stat st{};
   if (::stat(path, &st) != 0) return refuse(std::strerror(errno));
   if (!S_ISREG(st.st_mode)) return refuse("not a regular file");
-  if (Counted_.insert(name).second) {
-    Bytes_ += static_cast<uint64_t>(st.st_size);
-    if (Bytes_ > MaxBytes_)
-      return refuse("the model's files come to more than the " + SizeInWords(MaxBytes_) + " a model may have");
-  }
+  // Each file counts once, however often the importer opens it; once the
+  // files are too large together, every later open is refused too.
+  if (Counted_.insert(name).second) Bytes_ += static_cast<uint64_t>(st.st_size);
+  if (Bytes_ > MaxBytes_)
+    return refuse("the model's files come to more than the " + SizeInWords(MaxBytes_) + " a model may have");
   return Assimp::DefaultIOSystem::Open(path, mode);
 }
 

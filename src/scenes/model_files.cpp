@@ -66,7 +66,7 @@ std::string BinaryStlSizeProblem(const std::string& head, uint64_t size) {
   const uint64_t count = LittleEndian32(head, 80);
   const uint64_t expected = 84 + 50 * count;
   if (size == expected) return "";
-  return "a binary STL of " + std::to_string(count) + " triangles has " + std::to_string(expected) +
+  return "a binary STL of " + std::to_string(count) + (count == 1 ? " triangle has " : " triangles has ") + std::to_string(expected) +
          " bytes, the file has " + std::to_string(size);
 }
 
