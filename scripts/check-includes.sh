@@ -2,7 +2,7 @@
 # Fails when an #include runs up the graph of the program's folders:
 #   platform <- tui <- program <- shell <- imaging <- app <- parallaxor
 #   app + the scripted front-end <- rlekit; stereo stands alone (it includes
-#   nothing of the program) and only rlekit uses it.
+#   nothing of the program) and only rlekit uses it; scenes stands alone too.
 # Each folder may include its own headers and those of the folders below it.
 #   scripts/check-includes.sh [source folder]
 set -euo pipefail
@@ -18,6 +18,7 @@ declare -A allowed=(
   [src/imaging]="platform tui program shell imaging"
   [src/app]="platform tui program shell imaging app"
   [src/stereo]="stereo"
+  [src/scenes]="scenes"
   [src/files]="files"
   [src/rle]="files rle"
   [src/image_input]="files stereo image_input"
@@ -25,7 +26,7 @@ declare -A allowed=(
   [tools/rlekit]="platform tui program shell imaging app stereo files rle image_input parallaxor-stereogram rlekit"
 )
 # The program's own top folders, as an include names them.
-known="platform tui program shell imaging app stereo files rle image_input parallaxor-stereogram rlekit"
+known="platform tui program shell imaging app stereo scenes files rle image_input parallaxor-stereogram rlekit"
 
 status=0
 check() {  # file, allowed folders

@@ -16,6 +16,9 @@ build_packages=(
   libjpeg62-turbo-dev libturbojpeg0-dev libcairo2-dev
   # the window front-end
   libsdl2-dev
+  # depth from words (Pango on Cairo, fonts through fontconfig) and its
+  # default font, and from 3D models (Assimp)
+  libpango1.0-dev fonts-dejavu-core libassimp-dev
   # console fonts converted into the 8 x 8 and 8 x 16 screen fonts at build time
   console-setup-linux
 )
