@@ -36,13 +36,15 @@ void ExpectAgreement(const std::string& bytes, const std::string& name) {
   const RunOutcome program = ProgramDepthRows(path, rows);
   ASSERT_NE(program.What, RunOutcome::Kind::Failed) << program.Message;
   ASSERT_EQ(decoderValid, program.Ok()) << program.Message;
-  if (decoderValid) EXPECT_TRUE(d.HandOverRows() == rows);
+  if (decoderValid) {
+    EXPECT_TRUE(d.HandOverRows() == rows);
+  }
 }
 
 TEST(RleAgreement, FixturesAndSamples) {
-  for (const std::string& name : {"W01SPHER.RLE", "W05LETTR.RLE", "W08PYRAM.RLE"})
+  for (const char* name : {"W01SPHER.RLE", "W05LETTR.RLE", "W08PYRAM.RLE"})
     ExpectAgreement(ReadText(Fixture(name)), name);
-  for (const std::string& name : {"TORUS.RLE", "RAMP.RLE", "WAVES.RLE"})
+  for (const char* name : {"TORUS.RLE", "RAMP.RLE", "WAVES.RLE"})
     ExpectAgreement(ReadText(std::string(PX_SAMPLES) + "/" + name), name);
 }
 
