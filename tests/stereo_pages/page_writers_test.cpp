@@ -109,7 +109,8 @@ std::pair<int, int> FindPicture(const Pnm& page, const Picture& p, int expectX, 
 // where the plan puts it.
 void ExpectRenderedPicture(const Folder& dir, const std::string& page, const Picture& p, const PagePlan& plan) {
   const double dpi = p.Info.Dpi;
-  RenderWithGhostscript(page, dpi, dir / "render.ppm");
+  // Ghostscript says nothing about a page it reads without trouble.
+  EXPECT_EQ(RenderWithGhostscript(page, dpi, dir / "render.ppm"), "");
   const Pnm out = ReadPnm(dir / "render.ppm");
   EXPECT_NEAR(out.Width, plan.PageWidthPt * dpi / 72, 1);
   EXPECT_NEAR(out.Height, plan.PageHeightPt * dpi / 72, 1);
