@@ -4,15 +4,17 @@
 # and white dots, 6 colours and 8 grey levels, with the ratios of each page
 # to the PNG. A Markdown table on standard output.
 #   bench/stereo_pages.sh [build folder]      (default: build-bench/)
-# STEREOGRAM is the command (default "rlekit stereogram", the build's rlekit
-# first on the PATH); RUNS the runs of each (default 3: the best time and
-# the highest peak are shown); BENCH_TMP where the pictures go meanwhile
-# (several GB for the colour poster).
+# STEREOGRAM is the command (default "rlekit stereogram"; the build's rlekit
+# and parallaxor-stereogram come first on the PATH); RUNS the runs of each
+# (default 3: the best time and the highest peak are shown); BENCH_TMP where
+# the pictures go meanwhile (up to 0.5 GB at a time for the colour poster).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench}
-[ -d "$build/tools/rlekit" ] && PATH=$build/tools/rlekit:$PATH
+for tool in rlekit parallaxor-stereogram; do
+  if [ -d "$build/tools/$tool" ]; then PATH=$build/tools/$tool:$PATH; fi
+done
 read -r -a command <<<"${STEREOGRAM:-rlekit stereogram}"
 runs=${RUNS:-3}
 work=$(mktemp -d "${BENCH_TMP:-${TMPDIR:-/tmp}}/stereo-pages.XXXXXX")
