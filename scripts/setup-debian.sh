@@ -12,8 +12,11 @@ build_packages=(
   # pictures in the terminal (sixel encoding); PNG for rlekit and the kitty
   # pictures; the compressed console fonts
   libsixel-dev libpng-dev zlib1g-dev
-  # JPEG depth maps and textures in rlekit (libjpeg-turbo), its PDF pages (cairo)
-  libjpeg62-turbo-dev libturbojpeg0-dev libcairo2-dev
+  # JPEG depth maps and textures in rlekit (libjpeg-turbo)
+  libjpeg62-turbo-dev libturbojpeg0-dev
+  # Helvetica's glyph widths for the PDF pages' caption, read at build time
+  # from the metrics of its metric twin, Nimbus Sans
+  fonts-urw-base35
   # the window front-end
   libsdl2-dev
   # depth from words (Pango on Cairo, fonts through fontconfig) and its
@@ -30,8 +33,9 @@ test_packages=(
   # end-to-end tests: a terminal multiplexer, an X server, a sixel-capable
   # xterm, a key sender, screenshots, and Ghostscript for the PostScript
   tmux xvfb xterm xdotool x11-apps imagemagick ghostscript python3
-  # reading rlekit's PDF pages back (pdfinfo, pdfimages, pdftotext)
-  poppler-utils
+  # reading rlekit's PDF pages back (pdfinfo, pdfimages, pdftotext) and
+  # checking their structure (qpdf)
+  poppler-utils qpdf
   # a terminal with kitty's graphics protocol, for the kitty picture test,
   # and the software OpenGL it needs under Xvfb
   kitty libgl1 libgl1-mesa-dri

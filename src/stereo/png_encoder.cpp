@@ -1,15 +1,13 @@
-// PNG written band by band: each band is a piece of one deflate stream,
-// compressed on its own and closed with a sync flush (the last with the
-// stream's end), so the pieces join into one valid zlib stream. Each band is
-// an IDAT chunk of its own, complete with its CRC, made on the thread that
-// encodes it; the Adler-32 checks of the bands are combined in order.
+// PNG written band by band: the image data is the band stream (one zlib
+// stream made of independently compressed bands), each band an IDAT chunk
+// of its own, complete with its CRC, made on the thread that encodes it.
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <cstring>
-#include <stdexcept>
 
+#include "stereo/band_stream.h"
 #include "stereo/raster_encoder.h"
 
 namespace px::stereo {
@@ -34,25 +32,18 @@ void PutChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data
 
 class PngEncoder : public RasterEncoder {
  public:
-  explicit PngEncoder(const RasterInfo& info) : Info_(info) {
-    switch (info.Format) {
-      case PixelFormat::Bilevel: RowBytes_ = (static_cast<std::size_t>(info.Width) + 7) / 8; break;
-      case PixelFormat::Grey8: RowBytes_ = static_cast<std::size_t>(info.Width); break;
-      case PixelFormat::Rgb8: RowBytes_ = static_cast<std::size_t>(info.Width) * 3; break;
-    }
-  }
+  explicit PngEncoder(const RasterInfo& info) : Info_(info), Stream_(info) {}
 
   std::vector<uint8_t> Header() override {
     std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> ihdr;
     Put32(ihdr, static_cast<uint32_t>(Info_.Width));
     Put32(ihdr, static_cast<uint32_t>(Info_.Height));
-    const bool bilevel = Info_.Format == PixelFormat::Bilevel;
-    ihdr.push_back(bilevel ? 1 : 8);                              // bit depth
-    ihdr.push_back(Info_.Format == PixelFormat::Rgb8 ? 2 : 0);    // colour type: RGB or grey
-    ihdr.push_back(0);                                            // deflate
-    ihdr.push_back(0);                                            // adaptive filtering
-    ihdr.push_back(0);                                            // no interlace
+    ihdr.push_back(static_cast<uint8_t>(Stream_.BitsPerComponent()));  // bit depth
+    ihdr.push_back(Info_.Format == PixelFormat::Rgb8 ? 2 : 0);        // colour type: RGB or grey
+    ihdr.push_back(0);                                                // deflate
+    ihdr.push_back(0);                                                // adaptive filtering
+    ihdr.push_back(0);                                                // no interlace
     PutChunk(out, "IHDR", ihdr.data(), ihdr.size());
     if (Info_.Dpi > 0) {
       std::vector<uint8_t> phys;
@@ -62,105 +53,39 @@ class PngEncoder : public RasterEncoder {
       phys.push_back(1);  // the unit is the metre
       PutChunk(out, "pHYs", phys.data(), phys.size());
     }
-    // The zlib stream header (deflate, 32 KiB window, no dictionary) in an
-    // IDAT chunk of its own.
-    const uint8_t zlibHeader[2] = {0x78, 0x01};
-    PutChunk(out, "IDAT", zlibHeader, 2);
+    // The zlib stream header in an IDAT chunk of its own.
+    const std::vector<uint8_t> head = Stream_.Head();
+    PutChunk(out, "IDAT", head.data(), head.size());
     return out;
   }
 
+  // The band's piece of the stream, framed as an IDAT chunk.
   void EncodeBand(const uint8_t* pixels, int rows, bool last, EncodedBand& band) const override {
-    // Filter type 0 (none) on every row: the dots are random, prediction
-    // gains nothing.
-    const std::size_t lineBytes = RowBytes_ + 1;
-    std::vector<uint8_t>& raw = band.Raw;
-    raw.resize(lineBytes * static_cast<std::size_t>(rows));
-    const std::size_t pixelRow = static_cast<std::size_t>(Info_.Width) * BytesPerPixel(Info_.Format);
-    for (int y = 0; y < rows; ++y) {
-      uint8_t* line = raw.data() + lineBytes * static_cast<std::size_t>(y);
-      const uint8_t* src = pixels + pixelRow * static_cast<std::size_t>(y);
-      line[0] = 0;
-      if (Info_.Format == PixelFormat::Bilevel)
-        PackBits(src, line + 1);
-      else
-        std::memcpy(line + 1, src, RowBytes_);
-    }
-    band.RawLength = raw.size();
-    band.Check = static_cast<uint32_t>(adler32_z(adler32(0L, Z_NULL, 0), raw.data(), raw.size()));
-
     constexpr std::size_t ChunkHead = 8;  // length and type
-    // Raw deflate (negative window bits): the zlib header and check are
-    // written once for the whole stream. Random black and white dots carry
-    // a full bit of information each (and repeat at shifts that are not
-    // whole bytes), so they are stored; bytes per pixel repeat one
-    // separation apart, which the fastest level finds.
-    const int level = Info_.Format == PixelFormat::Bilevel ? 0 : 1;
-    if (!band.Codec) {
-      auto* fresh = new z_stream{};
-      if (deflateInit2(fresh, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        delete fresh;
-        throw std::bad_alloc();
-      }
-      band.Codec = std::shared_ptr<void>(fresh, [](void* p) {
-        deflateEnd(static_cast<z_stream*>(p));
-        delete static_cast<z_stream*>(p);
-      });
-    } else {
-      deflateReset(static_cast<z_stream*>(band.Codec.get()));
-    }
-    z_stream& z = *static_cast<z_stream*>(band.Codec.get());
-    const std::size_t room = deflateBound(&z, raw.size()) + 64;
-    band.Bytes.resize(ChunkHead + room + 4);
-    z.next_in = raw.data();
-    z.avail_in = static_cast<uInt>(raw.size());
-    z.next_out = band.Bytes.data() + ChunkHead;
-    z.avail_out = static_cast<uInt>(room);
-    const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-    const bool ok = last ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0;
-    const std::size_t data = room - z.avail_out;
-    if (!ok) throw std::runtime_error("deflate failed");
+    Stream_.Compress(pixels, rows, last, band, band.Bytes, ChunkHead);
+    const std::size_t data = band.Bytes.size() - ChunkHead;
     std::vector<uint8_t> head;
     Put32(head, static_cast<uint32_t>(data));
     head.insert(head.end(), {'I', 'D', 'A', 'T'});
     std::copy(head.begin(), head.end(), band.Bytes.begin());
     const auto crc = static_cast<uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), band.Bytes.data() + 4, data + 4));
-    band.Bytes.resize(ChunkHead + data);
     Put32(band.Bytes, crc);
   }
 
-  void Account(EncodedBand& band) override {
-    Adler_ = static_cast<uint32_t>(adler32_combine(Adler_, band.Check, static_cast<z_off_t>(band.RawLength)));
-  }
+  void Account(EncodedBand& band) override { Stream_.Add(band); }
 
   // The stream's Adler-32 closes it, in the last IDAT chunk.
   std::vector<uint8_t> Trailer() override {
-    std::vector<uint8_t> check, out;
-    Put32(check, Adler_);
+    const std::array<uint8_t, 4> check = Stream_.Tail();
+    std::vector<uint8_t> out;
     PutChunk(out, "IDAT", check.data(), check.size());
     PutChunk(out, "IEND", nullptr, 0);
     return out;
   }
 
  private:
-  // Eight pixels to a byte, the leftmost in the high bit.
-  void PackBits(const uint8_t* src, uint8_t* dst) const {
-    const int w = Info_.Width;
-    int x = 0;
-    for (; x + 8 <= w; x += 8) {
-      uint8_t b = 0;
-      for (int k = 0; k < 8; ++k) b = static_cast<uint8_t>(b << 1 | (src[x + k] & 1));
-      *dst++ = b;
-    }
-    if (x < w) {
-      uint8_t b = 0;
-      for (int k = 0; k < 8; ++k) b = static_cast<uint8_t>(b << 1 | (x + k < w ? src[x + k] & 1 : 0));
-      *dst = b;
-    }
-  }
-
   RasterInfo Info_;
-  std::size_t RowBytes_ = 0;
-  uint32_t Adler_ = 1;  // the Adler-32 of nothing
+  BandStream Stream_;
 };
 
 }  // namespace

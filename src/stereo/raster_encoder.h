@@ -35,6 +35,7 @@ struct EncodedBand {
   // encoded into the same one: large buffers allocated afresh for every
   // band cost more than the encoding when many threads do it.
   std::vector<uint8_t> Raw;
+  std::vector<uint8_t> Scratch;  // for an encoder that turns compressed bytes into text
   std::shared_ptr<void> Codec;
 };
 

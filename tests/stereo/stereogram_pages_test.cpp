@@ -3,6 +3,7 @@
 // and the refusals that leave nothing on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -99,6 +100,106 @@ TEST(RlekitStereogramPages, SizedPictureGetsAPageOfItsOwnSize) {
       << r.Out;
   const std::string list = RunTool("pdfimages -list '" + (dir / "card.pdf") + "'");
   EXPECT_NE(list.find("   900   600  gray    1   1  image  no"), std::string::npos) << list;
+}
+
+// The page's picture, rendered by Ghostscript from either page, is the
+// command's own PPM of the same seed for every pattern; the PDF's one image
+// is stored at the picture's resolution and depth, and passes qpdf's check.
+TEST(RlekitStereogramPages, EveryPatternOnBothPagesIsTheSamePicture) {
+  struct Case {
+    const char* Dots;
+    const char* Colour;  // of the PDF's image
+    int Bits;
+  };
+  const Case cases[] = {{"bw", "gray", 1}, {"grey:8", "gray", 8}, {"colours:6", "rgb", 8}};
+  TempFolder dir;
+  WriteSpherePgm(dir / "sphere.pgm", 90, 60);
+  const std::vector<std::string> common = {"--size", "301x157", "--dpi", "100", "--seed", "4", "--quiet"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Dots);
+    auto run = [&](const std::string& name, std::vector<std::string> extra) {
+      std::vector<std::string> args = {"stereogram", dir / "sphere.pgm", "-o", dir / name, "--dots", c.Dots};
+      args.insert(args.end(), common.begin(), common.end());
+      args.insert(args.end(), extra.begin(), extra.end());
+      const CliResult r = Rlekit(args);
+      EXPECT_EQ(r.Status, 0) << r.Err;
+    };
+    run("same.ppm", {});
+    const Pnm picture = ReadPnm(dir / "same.ppm");
+    stereo::pages::PageLayout layout;
+    layout.Title = "Sphere";
+    layout.GuideSeparationPx = 125;
+    stereo::pages::PagePlan plan;
+    std::string error;
+    ASSERT_TRUE(stereo::pages::PlanPage(301, 157, 100, layout, plan, error)) << error;
+    for (const char* name : {"page.pdf", "page.ps"}) {
+      SCOPED_TRACE(name);
+      run(name, {"--title", "Sphere", "--guides"});
+      RenderWithGhostscript(dir / name, 100, dir / "page.ppm");
+      EXPECT_TRUE(HoldsPicture(ReadPnm(dir / "page.ppm"), picture,
+                               static_cast<int>(std::lround(plan.PictureLeftPt * 100 / 72)),
+                               static_cast<int>(std::lround(plan.PictureTopPt * 100 / 72))));
+    }
+    const std::string check = RunTool("qpdf --check '" + (dir / "page.pdf") + "'");
+    EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "   301   157  %-5s   %d %3d  image  no", c.Colour,
+                  c.Bits == 1 || std::string(c.Colour) == "gray" ? 1 : 3, c.Bits);
+    const std::string list = RunTool("pdfimages -list '" + (dir / "page.pdf") + "'");
+    EXPECT_NE(list.find(expected), std::string::npos) << expected << "\n" << list;
+    EXPECT_NE(list.find("   100   100 "), std::string::npos) << list;  // x-ppi and y-ppi
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 3) << list;   // two heading lines, one image
+  }
+}
+
+// A picture wider than 32767 dots, and a page wider than the 14,400 units a
+// PDF reader takes a side (written in units of 2 points), both rendered
+// back dot for dot.
+TEST(RlekitStereogramPages, VeryWidePicturesAndPages) {
+  struct Case {
+    const char* Size;
+    double Dpi;
+    double UserUnit;
+  };
+  const Case cases[] = {{"33000x2", 300, 1}, {"16000x3", 72, 2}};
+  TempFolder dir;
+  WriteSpherePgm(dir / "sphere.pgm", 60, 40);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Size);
+    const std::string dpi = std::to_string(static_cast<int>(c.Dpi));
+    const CliResult pgm = Rlekit({"stereogram", dir / "sphere.pgm", "-o", dir / "same.pgm", "--size", c.Size,
+                                  "--dpi", dpi, "--seed", "2", "--quiet"});
+    ASSERT_EQ(pgm.Status, 0) << pgm.Err;
+    const Pnm picture = ReadPnm(dir / "same.pgm");
+    stereo::pages::PagePlan plan;
+    std::string error;
+    ASSERT_TRUE(stereo::pages::PlanPage(picture.Width, picture.Height, c.Dpi, stereo::pages::PageLayout{}, plan,
+                                        error));
+    for (const char* name : {"wide.pdf", "wide.ps"}) {
+      SCOPED_TRACE(name);
+      const CliResult r = Rlekit({"stereogram", dir / "sphere.pgm", "-o", dir / name, "--size", c.Size, "--dpi", dpi,
+                                  "--seed", "2", "--quiet"});
+      ASSERT_EQ(r.Status, 0) << r.Err;
+      RenderWithGhostscript(dir / name, c.Dpi, dir / "wide.ppm");
+      const Pnm page = ReadPnm(dir / "wide.ppm");
+      EXPECT_NEAR(page.Width, plan.PageWidthPt * c.Dpi / 72, 1);
+      EXPECT_TRUE(HoldsPicture(page, picture, static_cast<int>(std::lround(plan.PictureLeftPt * c.Dpi / 72)),
+                               static_cast<int>(std::lround(plan.PictureTopPt * c.Dpi / 72))));
+    }
+    const std::string pdf = dir / "wide.pdf";
+    EXPECT_NE(RunTool("qpdf --check '" + pdf + "'").find("No syntax or stream encoding errors found"),
+              std::string::npos);
+    EXPECT_NE(RunTool("pdfimages -list '" + pdf + "'").find(" " + std::string(c.Size).substr(0, 5) + " "),
+              std::string::npos);
+    // pdfinfo gives the MediaBox, in the page's units.
+    double w = 0, h = 0;
+    const std::string info = RunTool("pdfinfo '" + pdf + "'");
+    const std::size_t at = info.find("Page size:");
+    ASSERT_NE(at, std::string::npos) << info;
+    ASSERT_EQ(std::sscanf(info.c_str() + at, "Page size: %lf x %lf pts", &w, &h), 2) << info;
+    EXPECT_NEAR(w * c.UserUnit, plan.PageWidthPt, 0.01);
+    EXPECT_LE(w, 14400);
+  }
 }
 
 TEST(RlekitStereogramPages, RefusesLossyOutputAndPageOptionsOnImages) {

@@ -1,37 +1,78 @@
-// Helpers of the page tests: a private folder, running the Debian tools that
-// read pages back (poppler's pdfinfo/pdfimages/pdftotext, Ghostscript), and
-// reading the binary PBM/PGM/PPM files they write.
+// Helpers of the page tests: pictures of known pixels and putting them
+// through an encoder band by band, a private folder, running the Debian
+// tools that read pages back (qpdf, poppler's pdfinfo/pdfimages/pdftotext,
+// Ghostscript), and reading the binary PBM/PGM/PPM files they write.
 #pragma once
 
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "stereo/byte_sink.h"
+#include "stereo/raster_encoder.h"
 
 namespace px::stereo::pages::test {
 
 namespace fs = std::filesystem;
 
-// Cairo and fontconfig keep the caption font in caches that live until the
-// process ends; a test program that includes this empties them at its end,
-// so the sanitizer build's leak checker sees only what the page writers
-// themselves leave behind.
-class FontCaches : public testing::Environment {
- public:
-  void TearDown() override {
-    cairo_debug_reset_static_data();
-    FcFini();
+// A picture in the generator's pixels (black and white one byte a dot, 0 or
+// 1), and each pixel's colour as 0xRRGGBB.
+struct Picture {
+  RasterInfo Info;
+  std::vector<uint8_t> Pixels;
+
+  uint32_t Colour(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * Info.Width + x) * BytesPerPixel(Info.Format);
+    switch (Info.Format) {
+      case PixelFormat::Bilevel: return Pixels[i] ? 0xFFFFFFu : 0u;
+      case PixelFormat::Grey8: return Pixels[i] * 0x010101u;
+      case PixelFormat::Rgb8: return static_cast<uint32_t>(Pixels[i] << 16 | Pixels[i + 1] << 8 | Pixels[i + 2]);
+    }
+    return 0;
   }
 };
-inline const testing::Environment* const FontCachesEmptied = testing::AddGlobalTestEnvironment(new FontCaches);
+
+// Random dots, greys or colours: every pixel matters in a comparison.
+inline Picture RandomPicture(int width, int height, double dpi, PixelFormat format) {
+  Picture p;
+  p.Info = RasterInfo{width, height, dpi, format};
+  p.Pixels.resize(static_cast<std::size_t>(width) * height * BytesPerPixel(format));
+  std::mt19937 rng(static_cast<unsigned>(width * 31 + height * 7 + static_cast<int>(format)));
+  for (uint8_t& b : p.Pixels) b = static_cast<uint8_t>(format == PixelFormat::Bilevel ? rng() & 1 : rng());
+  return p;
+}
+
+// The encoder's file of the picture, bandRows rows a band. The bands are
+// encoded last first, each with working buffers of its own, and put out in
+// order, as the generator's threads may do.
+inline std::vector<uint8_t> EncodeInBands(RasterEncoder& encoder, const Picture& p, int bandRows) {
+  const int bands = (p.Info.Height + bandRows - 1) / bandRows;
+  const std::size_t rowBytes = static_cast<std::size_t>(p.Info.Width) * BytesPerPixel(p.Info.Format);
+  std::vector<EncodedBand> encoded(static_cast<std::size_t>(bands));
+  for (int b = bands - 1; b >= 0; --b) {
+    const int rows = std::min(bandRows, p.Info.Height - b * bandRows);
+    encoder.EncodeBand(p.Pixels.data() + rowBytes * static_cast<std::size_t>(b) * bandRows, rows, b == bands - 1,
+                       encoded[static_cast<std::size_t>(b)]);
+  }
+  MemorySink memory;
+  ByteSink& sink = memory;
+  sink.Write(encoder.Header());
+  for (EncodedBand& band : encoded) {
+    encoder.Account(band);
+    sink.Write(band.Bytes);
+  }
+  sink.Write(encoder.Trailer());
+  return memory.Bytes;
+}
 
 struct Folder {
   Folder() {

@@ -161,11 +161,8 @@ void Render(const Job& job, const stereo::DepthMap& map, const Picture& picture,
             const std::string& label, std::ostream& out, std::ostream& err) {
   const stereo::StereogramSettings& s = picture.Settings;
   std::unique_ptr<stereo::RasterEncoder> encoder;
-  PageRasterEncoder* page = nullptr;  // the picture for a page, gathered in memory
   if (plan.Page) {
-    auto collector = std::make_unique<PageRasterEncoder>(plan.Raster);
-    page = collector.get();
-    encoder = std::move(collector);
+    encoder = MakePageEncoder(job.Kind, plan.Raster, *plan.Page, plan.Layout->Title);
   } else {
     const bool pnm = job.Kind == OutputKind::Pgm || job.Kind == OutputKind::Ppm;
     encoder = pnm ? stereo::MakePnmEncoder(plan.Raster) : stereo::MakePngEncoder(plan.Raster);
@@ -185,11 +182,7 @@ void Render(const Job& job, const stereo::DepthMap& map, const Picture& picture,
   if (!file.Open(job.Output, error)) throw Failure{ExitError, error};
   FileSink sink(file);
   std::string why;
-  bool ok = stereo::RenderStereogram(map, s, *encoder, sink, progress, why);
-  if (ok && page) {
-    std::vector<uint8_t> bytes;
-    ok = MakePage(job.Kind, page->Picture(), *plan.Layout, bytes, why) && sink.Write(bytes.data(), bytes.size());
-  }
+  const bool ok = stereo::RenderStereogram(map, s, *encoder, sink, progress, why);
   // A refused write is told by the file (and Commit removes it); any other
   // failure leaves the file uncommitted, so it is removed too.
   if (ok || sink.Failed()) {

@@ -77,9 +77,31 @@ std::string CleanCaption(const std::string& bytes) {
   return s;
 }
 
-std::string CaptionLatin1(const std::string& bytes) {
+std::string CaptionLatin1(const std::string& bytes, std::size_t maxChars) {
   std::string s;
-  for (char32_t c : Decode(bytes)) s.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
+  for (char32_t c : Decode(bytes)) {
+    if (s.size() >= maxChars) break;
+    s.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
+  }
+  return s;
+}
+
+std::string CaptionUtf16(const std::string& bytes, std::size_t maxBytes) {
+  std::string s = "\xFE\xFF";
+  auto unit = [&s](char32_t u) {
+    s.push_back(static_cast<char>(u >> 8));
+    s.push_back(static_cast<char>(u & 0xFF));
+  };
+  for (char32_t c : Decode(bytes)) {
+    const std::size_t size = c < 0x10000 ? 2 : 4;
+    if (s.size() + size > maxBytes) break;
+    if (c < 0x10000) {
+      unit(c);
+    } else {
+      unit(0xD800 + ((c - 0x10000) >> 10));
+      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+  }
   return s;
 }
 

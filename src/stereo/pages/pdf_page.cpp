@@ -1,144 +1,185 @@
+// The file is written front to back in one pass: everything but the image's
+// data is known before the first band (the page's content, the font, the
+// document information), the image's length is an object of its own after
+// the image, and the cross-reference table at the end lists the offsets
+// counted on the way.
 #include "stereo/pages/pdf_page.h"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
-
 #include <algorithm>
-#include <cstring>
-#include <memory>
+#include <cmath>
+#include <cstdio>
 
+#include "stereo/band_stream.h"
 #include "stereo/pages/caption_text.h"
+#include "stereo/pages/helvetica_widths.h"
+#include "stereo/pages/page_text.h"
 
 namespace px::stereo::pages {
 namespace {
 
-struct SurfaceFree {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct ContextFree {
-  void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceFree>;
-using Context = std::unique_ptr<cairo_t, ContextFree>;
+// The objects, in the order they are written.
+enum Object { Catalog = 1, Pages, Page, Contents, Font, Info, Image, ImageLength, Objects };
 
-cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
-  try {
-    auto* out = static_cast<std::vector<uint8_t>*>(closure);
-    out->insert(out->end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
-  } catch (...) {
-    return CAIRO_STATUS_WRITE_ERROR;
+// A PDF string holds at most 32767 bytes.
+constexpr std::size_t MaxString = 32767;
+
+// Where the four Bezier curves of a circle put their control points.
+constexpr double CircleKappa = 0.5522847498307936;
+
+std::string HexString(const std::string& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string s = "<";
+  for (unsigned char c : bytes) {
+    s.push_back(digits[c >> 4]);
+    s.push_back(digits[c & 15]);
   }
+  return s + ">";
 }
 
-// The picture as a cairo image, one 32-bit word a pixel. Cairo looks at the
-// pixels when it embeds them and keeps an image that holds only black and
-// white as 1 bit a pixel, and one that holds only greys as 8.
-Surface PictureSurface(const Raster& picture) {
-  Surface s(cairo_image_surface_create(CAIRO_FORMAT_RGB24, picture.Width, picture.Height));
-  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return s;
-  cairo_surface_flush(s.get());
-  unsigned char* data = cairo_image_surface_get_data(s.get());
-  const int stride = cairo_image_surface_get_stride(s.get());
-  for (int y = 0; y < picture.Height; ++y) {
-    auto* out = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(stride) * y);
-    const uint8_t* in = picture.Row(y);
-    const int w = picture.Width;
-    switch (picture.Format) {
-      case PixelFormat::Bilevel:
-        // Without branches: random dots would defeat the predictor.
-        for (int x = 0; x < w; ++x) out[x] = (0u - (in[x >> 3] >> (7 - (x & 7)) & 1u)) & 0xFFFFFFu;
-        break;
-      case PixelFormat::Grey8:
-        for (int x = 0; x < w; ++x) out[x] = in[x] * 0x010101u;
-        break;
-      case PixelFormat::Rgb8:
-        for (int x = 0; x < w; ++x, in += 3) out[x] = static_cast<uint32_t>(in[0] << 16 | in[1] << 8 | in[2]);
-        break;
+// Coordinates to six places: enough for a page many metres across.
+std::string N(double v) { return Num(v, 6); }
+
+class PdfPageEncoder : public RasterEncoder {
+ public:
+  PdfPageEncoder(const RasterInfo& info, const PagePlan& plan, const std::string& title)
+      : Info_(info), Plan_(plan), Title_(title), Stream_(info) {
+    // A page larger than a reader takes is measured in whole multiples of
+    // the point.
+    const double side = std::max(plan.PageWidthPt, plan.PageHeightPt);
+    Unit_ = side > PdfMaxPageUnits ? std::ceil(side / PdfMaxPageUnits) : 1;
+  }
+
+  std::vector<uint8_t> Header() override {
+    const bool bigUnit = Unit_ > 1;
+    // A comment of bytes beyond ASCII tells a transfer program it is binary.
+    Out_ = std::string(bigUnit ? "%PDF-1.6" : "%PDF-1.4") + "\n%\xE2\xE3\xCF\xD3\n";
+    Begin(Catalog);
+    Out_ += "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+    Begin(Pages);
+    Out_ += "<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n";
+    Begin(Page);
+    Out_ += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + N(Plan_.PageWidthPt / Unit_) + " " +
+            N(Plan_.PageHeightPt / Unit_) + "]" + (bigUnit ? " /UserUnit " + N(Unit_) : "") +
+            "\n   /Resources << /XObject << /Picture 7 0 R >> /Font << /Caption 5 0 R >> >> /Contents 4 0 R >>\n"
+            "endobj\n";
+    const std::string content = Content();
+    Begin(Contents);
+    Out_ += "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream\nendobj\n";
+    Begin(Font);
+    Out_ += "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>\nendobj\n";
+    Begin(Info);
+    Out_ += "<< /Creator (rlekit \\(Parallaxor\\))";
+    if (!Title_.empty()) Out_ += " /Title " + HexString(CaptionUtf16(Title_, MaxString));
+    Out_ += " >>\nendobj\n";
+    Begin(Image);
+    const bool rgb = Info_.Format == PixelFormat::Rgb8;
+    const std::string w = std::to_string(Info_.Width), bits = std::to_string(Stream_.BitsPerComponent());
+    Out_ += "<< /Type /XObject /Subtype /Image /Width " + w + " /Height " + std::to_string(Info_.Height) +
+            " /ColorSpace " + (rgb ? "/DeviceRGB" : "/DeviceGray") + " /BitsPerComponent " + bits +
+            " /Interpolate false\n   /Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors " +
+            std::to_string(Stream_.Colours()) + " /BitsPerComponent " + bits + " /Columns " + w +
+            " >> /Length 8 0 R >>\nstream\n";
+    std::vector<uint8_t> out(Out_.begin(), Out_.end());
+    const std::vector<uint8_t> head = Stream_.Head();
+    out.insert(out.end(), head.begin(), head.end());
+    Written_ = out.size();
+    StreamLength_ = head.size();
+    Out_.clear();
+    return out;
+  }
+
+  void EncodeBand(const uint8_t* pixels, int rows, bool last, EncodedBand& band) const override {
+    Stream_.Compress(pixels, rows, last, band, band.Bytes);
+  }
+
+  void Account(EncodedBand& band) override {
+    Stream_.Add(band);
+    Written_ += band.Bytes.size();
+    StreamLength_ += band.Bytes.size();
+  }
+
+  std::vector<uint8_t> Trailer() override {
+    const std::array<uint8_t, 4> check = Stream_.Tail();
+    std::vector<uint8_t> out(check.begin(), check.end());
+    Written_ += check.size();
+    StreamLength_ += check.size();
+    Out_ = "\nendstream\nendobj\n";
+    Begin(ImageLength);
+    Out_ += std::to_string(StreamLength_) + "\nendobj\n";
+    const std::size_t xref = Offset();
+    Out_ += "xref\n0 " + std::to_string(Objects) + "\n0000000000 65535 f \n";
+    for (int i = 1; i < Objects; ++i) {
+      char entry[32];
+      std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", Offsets_[i]);
+      Out_ += entry;
     }
+    Out_ += "trailer\n<< /Size " + std::to_string(Objects) + " /Root 1 0 R /Info 6 0 R >>\nstartxref\n" +
+            std::to_string(xref) + "\n%%EOF\n";
+    out.insert(out.end(), Out_.begin(), Out_.end());
+    return out;
   }
-  cairo_surface_mark_dirty(s.get());
-  return s;
-}
 
-void DrawGuides(cairo_t* cr, const PagePlan& plan) {
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  for (double x : {plan.GuideLeftXPt, plan.GuideRightXPt}) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x, plan.GuideCentreYPt, plan.GuideRadiusPt, 0, 2 * 3.14159265358979323846);
+ private:
+  std::size_t Offset() const { return Written_ + Out_.size(); }
+
+  void Begin(Object o) {
+    Offsets_[o] = Offset();
+    Out_ += std::to_string(static_cast<int>(o)) + " 0 obj\n";
   }
-  cairo_fill(cr);
-}
 
-void DrawCaption(cairo_t* cr, const PagePlan& plan, const std::string& title) {
-  const std::string text = CleanCaption(title);
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, plan.CaptionSizePt);
-  cairo_text_extents_t e;
-  cairo_text_extents(cr, text.c_str(), &e);
-  if (e.x_advance > plan.CaptionMaxWidthPt && e.x_advance > 0) {
-    cairo_set_font_size(cr, plan.CaptionSizePt * plan.CaptionMaxWidthPt / e.x_advance);
-    cairo_text_extents(cr, text.c_str(), &e);
+  // The page's drawing, in points from the bottom-left corner (scaled to
+  // the page's unit first): the picture, the marks, the caption.
+  std::string Content() const {
+    const double h = Plan_.PageHeightPt;
+    std::string s;
+    if (Unit_ > 1) s += N(1 / Unit_) + " 0 0 " + N(1 / Unit_) + " 0 0 cm\n";
+    s += "q " + N(Plan_.PictureWidthPt) + " 0 0 " + N(Plan_.PictureHeightPt) + " " + N(Plan_.PictureLeftPt) + " " +
+         N(h - Plan_.PictureTopPt - Plan_.PictureHeightPt) + " cm /Picture Do Q\n";
+    if (Plan_.HasGuides) {
+      s += "0 g\n";
+      const double r = Plan_.GuideRadiusPt, k = CircleKappa * r, y = h - Plan_.GuideCentreYPt;
+      for (double x : {Plan_.GuideLeftXPt, Plan_.GuideRightXPt}) {
+        auto pt = [](double px, double py) { return N(px) + " " + N(py) + " "; };
+        s += pt(x + r, y) + "m\n";
+        s += pt(x + r, y + k) + pt(x + k, y + r) + pt(x, y + r) + "c\n";
+        s += pt(x - k, y + r) + pt(x - r, y + k) + pt(x - r, y) + "c\n";
+        s += pt(x - r, y - k) + pt(x - k, y - r) + pt(x, y - r) + "c\n";
+        s += pt(x + k, y - r) + pt(x + r, y - k) + pt(x + r, y) + "c h\n";
+      }
+      s += "f\n";
+    }
+    if (Plan_.HasCaption && !Title_.empty()) {
+      // Latin-1 is WinAnsi for every character it has.
+      const std::string text = CaptionLatin1(Title_, MaxString);
+      double size = Plan_.CaptionSizePt, units = 0;
+      for (unsigned char c : text) units += HelveticaLatin1Widths[c];
+      double width = units * size / 1000;
+      if (width > Plan_.CaptionMaxWidthPt && width > 0) {
+        size *= Plan_.CaptionMaxWidthPt / width;
+        width = Plan_.CaptionMaxWidthPt;
+      }
+      s += "BT 0 g /Caption " + N(size) + " Tf " + N(Plan_.CaptionCentreXPt - width / 2) + " " +
+           N(h - Plan_.CaptionBaselinePt) + " Td\n" + StringLiteral(text) + " Tj ET\n";
+    }
+    return s;
   }
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_move_to(cr, plan.CaptionCentreXPt - e.x_advance / 2, plan.CaptionBaselinePt);
-  cairo_show_text(cr, text.c_str());
-}
 
-std::string Problem(const char* what, cairo_status_t status) {
-  return std::string(what) + ": " + cairo_status_to_string(status);
-}
+  RasterInfo Info_;
+  PagePlan Plan_;
+  std::string Title_;
+  BandStream Stream_;
+  double Unit_ = 1;              // points in one unit of the page
+  std::string Out_;              // the piece being made
+  std::size_t Written_ = 0;      // bytes before it
+  std::size_t StreamLength_ = 0; // bytes of the image's data
+  std::size_t Offsets_[Objects] = {};
+};
 
 }  // namespace
 
-bool WritePdfPage(const Raster& picture, const PageLayout& layout, std::vector<uint8_t>& out, std::string& error) {
-  if (!CheckRaster(picture, error)) return false;
-  PagePlan plan;
-  if (!PlanPage(picture.Width, picture.Height, picture.Dpi, layout, plan, error)) return false;
-
-  // Cairo's images are at most 32767 pixels a side.
-  constexpr int MaxSide = 32767;
-  if (picture.Width > MaxSide || picture.Height > MaxSide) {
-    error = "a PDF page takes a picture of at most " + std::to_string(MaxSide) + " dots a side";
-    return false;
-  }
-  Surface image = PictureSurface(picture);
-  if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) {
-    error = Problem("cannot hold the picture", cairo_surface_status(image.get()));
-    return false;
-  }
-  std::vector<uint8_t> bytes;
-  Surface pdf(cairo_pdf_surface_create_for_stream(AppendBytes, &bytes, plan.PageWidthPt, plan.PageHeightPt));
-  // No creation date: the same picture gives the same file.
-  cairo_pdf_surface_set_metadata(pdf.get(), CAIRO_PDF_METADATA_CREATE_DATE, "");
-  cairo_pdf_surface_set_metadata(pdf.get(), CAIRO_PDF_METADATA_CREATOR, "rlekit (Parallaxor)");
-  if (!layout.Title.empty())
-    cairo_pdf_surface_set_metadata(pdf.get(), CAIRO_PDF_METADATA_TITLE, CleanCaption(layout.Title).c_str());
-  {
-    Context cr(cairo_create(pdf.get()));
-    cairo_save(cr.get());
-    cairo_translate(cr.get(), plan.PictureLeftPt, plan.PictureTopPt);
-    cairo_scale(cr.get(), PointsPerInch / picture.Dpi, PointsPerInch / picture.Dpi);
-    cairo_set_source_surface(cr.get(), image.get(), 0, 0);
-    // Dots stay square dots: no smoothing when the page is shown or printed.
-    cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_NEAREST);
-    cairo_paint(cr.get());
-    cairo_restore(cr.get());
-    if (plan.HasGuides) DrawGuides(cr.get(), plan);
-    if (plan.HasCaption) DrawCaption(cr.get(), plan, layout.Title);
-    cairo_show_page(cr.get());
-    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
-      error = Problem("cannot draw the PDF page", cairo_status(cr.get()));
-      return false;
-    }
-  }
-  cairo_surface_finish(pdf.get());
-  if (cairo_surface_status(pdf.get()) != CAIRO_STATUS_SUCCESS) {
-    error = Problem("cannot write the PDF page", cairo_surface_status(pdf.get()));
-    return false;
-  }
-  out = std::move(bytes);
-  return true;
+std::unique_ptr<RasterEncoder> MakePdfPageEncoder(const RasterInfo& info, const PagePlan& plan,
+                                                  const std::string& title) {
+  return std::make_unique<PdfPageEncoder>(info, plan, title);
 }
 
 }  // namespace px::stereo::pages

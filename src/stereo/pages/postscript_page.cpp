@@ -1,160 +1,124 @@
 #include "stereo/pages/postscript_page.h"
 
-#include <zlib.h>
-
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
 
+#include "stereo/band_stream.h"
+#include "stereo/pages/ascii85.h"
 #include "stereo/pages/caption_text.h"
+#include "stereo/pages/page_text.h"
 
 namespace px::stereo::pages {
 namespace {
 
-// A number of points as PostScript reads it, with no trailing zeros.
-std::string Num(double v) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.4f", v);
-  std::string s = buf;
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  return s == "-0" ? "0" : s;
-}
+// A DSC comment line has at most 255 characters; a PostScript string at
+// most 65535 bytes.
+constexpr std::size_t CommentLine = 255;
+constexpr std::size_t MaxString = 65535;
 
-// A PostScript string literal: brackets and backslashes escaped, every byte
-// outside printable ASCII as an octal escape, so the file stays 7-bit.
-std::string Literal(const std::string& bytes) {
-  std::string s = "(";
-  for (unsigned char c : bytes) {
-    if (c == '(' || c == ')' || c == '\\') {
-      s.push_back('\\');
-      s.push_back(static_cast<char>(c));
-    } else if (c < 32 || c > 126) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\%03o", c);
-      s += buf;
-    } else {
-      s.push_back(static_cast<char>(c));
-    }
-  }
-  return s + ")";
-}
-
-// Text for a DSC comment line: printable ASCII only.
-std::string CommentText(const std::string& utf8) {
+// Text for a DSC comment line: printable ASCII only, cut to fit the line
+// after its keyword.
+std::string CommentText(const std::string& latin1, std::size_t keyword) {
   std::string s;
-  for (unsigned char c : utf8) s.push_back(c >= 32 && c < 127 ? static_cast<char>(c) : '?');
+  for (unsigned char c : latin1) {
+    if (s.size() + keyword >= CommentLine) break;
+    s.push_back(c >= 32 && c < 127 ? static_cast<char>(c) : '?');
+  }
   return s;
 }
 
-// Deflate at its fastest setting: a stereogram's rows repeat at long
-// distances, which it finds as well as the slow settings do, and the slow
-// ones spend seconds on a colour page for a few per cent.
-bool Deflate(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, std::string& error) {
-  uLongf size = compressBound(static_cast<uLong>(in.size()));
-  out.resize(size);
-  if (compress2(out.data(), &size, in.data(), static_cast<uLong>(in.size()), Z_BEST_SPEED) != Z_OK) {
-    error = "cannot compress the picture";
-    return false;
-  }
-  out.resize(size);
-  return true;
-}
+std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
-// ASCII85 with the end marker, in lines of at most 76 characters. A line
-// never starts with '%', which a document reader could take for a comment.
-void AppendAscii85(const std::vector<uint8_t>& in, std::string& s) {
-  std::size_t column = 0;
-  auto put = [&](char c) {
-    if (column == 0 && c == '%') {
-      s.push_back(' ');
-      ++column;
-    }
-    s.push_back(c);
-    if (++column >= 76) {
-      s.push_back('\n');
-      column = 0;
-    }
-  };
-  for (std::size_t i = 0; i < in.size(); i += 4) {
-    const std::size_t n = std::min<std::size_t>(4, in.size() - i);
-    uint32_t v = 0;
-    for (std::size_t k = 0; k < 4; ++k) v = v << 8 | (k < n ? in[i + k] : 0);
-    if (n == 4 && v == 0) {
-      put('z');
-      continue;
-    }
-    char group[5];
-    for (int k = 4; k >= 0; --k) {
-      group[k] = static_cast<char>('!' + v % 85);
-      v /= 85;
-    }
-    for (std::size_t k = 0; k < n + 1; ++k) put(group[k]);
+class PostScriptPageEncoder : public RasterEncoder {
+ public:
+  PostScriptPageEncoder(const RasterInfo& info, const PagePlan& plan, const std::string& title)
+      : Info_(info), Plan_(plan), Title_(title), Stream_(info, 4) {}
+
+  std::vector<uint8_t> Header() override {
+    const double pageW = Plan_.PageWidthPt, pageH = Plan_.PageHeightPt;
+    const std::string w = std::to_string(Info_.Width), h = std::to_string(Info_.Height);
+    std::string s;
+    s += "%!PS-Adobe-3.0\n%%Creator: rlekit (Parallaxor)\n";
+    if (!Title_.empty()) s += "%%Title: " + CommentText(CaptionLatin1(Title_), 9) + "\n";
+    s += "%%BoundingBox: 0 0 " + Num(std::ceil(pageW)) + " " + Num(std::ceil(pageH)) + "\n";
+    s += "%%HiResBoundingBox: 0 0 " + Num(pageW) + " " + Num(pageH) + "\n";
+    s += "%%LanguageLevel: 3\n%%DocumentData: Clean7Bit\n%%Pages: 1\n%%EndComments\n";
+    s += "%%BeginSetup\n/setpagedevice where { pop << /PageSize [" + Num(pageW) + " " + Num(pageH) +
+         "] >> setpagedevice } if\n%%EndSetup\n";
+    s += "%%Page: 1 1\nsave\n";
+
+    // The picture: one image sample a picture pixel, rows from the top.
+    const bool rgb = Info_.Format == PixelFormat::Rgb8;
+    const std::string bits = std::to_string(Stream_.BitsPerComponent());
+    s += "gsave\n" + Num(Plan_.PictureLeftPt) + " " + Num(pageH - Plan_.PictureTopPt - Plan_.PictureHeightPt) +
+         " translate " + Num(Plan_.PictureWidthPt) + " " + Num(Plan_.PictureHeightPt) + " scale\n";
+    s += rgb ? "/DeviceRGB setcolorspace\n" : "/DeviceGray setcolorspace\n";
+    s += "/PictureData currentfile /ASCII85Decode filter def\n";
+    // The procedure reads the data that follows it, then skips to the data's
+    // end marker whatever the image left unread. Each row of the data starts
+    // with a PNG filter byte, which the predictor takes off.
+    s += "{ << /ImageType 1 /Width " + w + " /Height " + h + " /BitsPerComponent " + bits + " /Decode " +
+         (rgb ? "[0 1 0 1 0 1]" : "[0 1]") + " /ImageMatrix [" + w + " 0 0 -" + h + " 0 " + h +
+         "] /Interpolate false\n  /DataSource PictureData << /Predictor 15 /Colors " +
+         std::to_string(Stream_.Colours()) + " /BitsPerComponent " + bits + " /Columns " + w +
+         " >> /FlateDecode filter >> image PictureData flushfile } exec\n";
+    std::vector<uint8_t> out = Bytes(s);
+    const std::vector<uint8_t> head = Stream_.Head();
+    AppendAscii85Lines(head.data(), head.size(), out);
+    return out;
   }
-  s += "~>\n";
-}
+
+  // The band's piece of the stream, a whole number of 4-byte groups, as
+  // ASCII85 lines of its own.
+  void EncodeBand(const uint8_t* pixels, int rows, bool last, EncodedBand& band) const override {
+    Stream_.Compress(pixels, rows, last, band, band.Scratch);
+    band.Bytes.clear();
+    AppendAscii85Lines(band.Scratch.data(), band.Scratch.size(), band.Bytes);
+  }
+
+  void Account(EncodedBand& band) override { Stream_.Add(band); }
+
+  std::vector<uint8_t> Trailer() override {
+    std::vector<uint8_t> out;
+    const std::array<uint8_t, 4> check = Stream_.Tail();
+    AppendAscii85Lines(check.data(), check.size(), out);
+    std::string s = "~>\ngrestore\n";
+    const double pageH = Plan_.PageHeightPt;
+    if (Plan_.HasGuides) {
+      const std::string y = Num(pageH - Plan_.GuideCentreYPt), r = Num(Plan_.GuideRadiusPt);
+      s += "0 setgray\n";
+      for (double x : {Plan_.GuideLeftXPt, Plan_.GuideRightXPt})
+        s += "newpath " + Num(x) + " " + y + " " + r + " 0 360 arc closepath fill\n";
+    }
+    if (Plan_.HasCaption && !Title_.empty()) {
+      const std::string size = Num(Plan_.CaptionSizePt), maxw = Num(Plan_.CaptionMaxWidthPt);
+      s += "/ParallaxorCaption /Helvetica findfont dup length dict begin\n"
+           "  { 1 index /FID ne { def } { pop pop } ifelse } forall\n"
+           "  /Encoding ISOLatin1Encoding def currentdict end definefont pop\n";
+      s += "/Caption " + StringLiteral(CaptionLatin1(Title_, MaxString)) + " def\n";
+      s += "/ParallaxorCaption findfont " + size + " scalefont setfont\n";
+      // Too wide for the page: a smaller size that fits.
+      s += "Caption stringwidth pop dup " + maxw + " gt { " + maxw + " exch div " + size +
+           " mul /ParallaxorCaption findfont exch scalefont setfont } { pop } ifelse\n";
+      s += "0 setgray " + Num(Plan_.CaptionCentreXPt) + " Caption stringwidth pop 2 div sub " +
+           Num(pageH - Plan_.CaptionBaselinePt) + " moveto Caption show\n";
+    }
+    s += "restore\nshowpage\n%%Trailer\n%%EOF\n";
+    out.insert(out.end(), s.begin(), s.end());
+    return out;
+  }
+
+ private:
+  RasterInfo Info_;
+  PagePlan Plan_;
+  std::string Title_;
+  BandStream Stream_;
+};
 
 }  // namespace
 
-bool WritePostScriptPage(const Raster& picture, const PageLayout& layout, std::vector<uint8_t>& out,
-                         std::string& error) {
-  if (!CheckRaster(picture, error)) return false;
-  PagePlan plan;
-  if (!PlanPage(picture.Width, picture.Height, picture.Dpi, layout, plan, error)) return false;
-  std::vector<uint8_t> packed;
-  if (!Deflate(picture.Pixels, packed, error)) return false;
-
-  const double pageW = plan.PageWidthPt, pageH = plan.PageHeightPt;
-  const std::string w = std::to_string(picture.Width), h = std::to_string(picture.Height);
-  std::string s;
-  s += "%!PS-Adobe-3.0\n%%Creator: rlekit (Parallaxor)\n";
-  if (!layout.Title.empty()) s += "%%Title: " + CommentText(CaptionLatin1(layout.Title)) + "\n";
-  s += "%%BoundingBox: 0 0 " + Num(std::ceil(pageW)) + " " + Num(std::ceil(pageH)) + "\n";
-  s += "%%HiResBoundingBox: 0 0 " + Num(pageW) + " " + Num(pageH) + "\n";
-  s += "%%LanguageLevel: 3\n%%DocumentData: Clean7Bit\n%%Pages: 1\n%%EndComments\n";
-  s += "%%BeginSetup\n/setpagedevice where { pop << /PageSize [" + Num(pageW) + " " + Num(pageH) +
-       "] >> setpagedevice } if\n%%EndSetup\n";
-  s += "%%Page: 1 1\nsave\n";
-
-  // The picture: one image sample a picture pixel, rows from the top.
-  const char* space = "/DeviceGray";
-  std::string bits = "8", decode = "[0 1]";
-  if (picture.Format == PixelFormat::Bilevel) bits = "1";
-  if (picture.Format == PixelFormat::Rgb8) space = "/DeviceRGB", decode = "[0 1 0 1 0 1]";
-  s += "gsave\n" + Num(plan.PictureLeftPt) + " " + Num(pageH - plan.PictureTopPt - plan.PictureHeightPt) +
-       " translate " + Num(plan.PictureWidthPt) + " " + Num(plan.PictureHeightPt) + " scale\n";
-  s += std::string(space) + " setcolorspace\n";
-  s += "/PictureData currentfile /ASCII85Decode filter def\n";
-  // The procedure reads the data that follows it, then skips to the data's
-  // end marker whatever the image left unread.
-  s += "{ << /ImageType 1 /Width " + w + " /Height " + h + " /BitsPerComponent " + bits + " /Decode " + decode +
-       " /ImageMatrix [" + w + " 0 0 -" + h + " 0 " + h +
-       "] /Interpolate false /DataSource PictureData /FlateDecode filter >> image PictureData flushfile } exec\n";
-  AppendAscii85(packed, s);
-  s += "grestore\n";
-
-  if (plan.HasGuides) {
-    const std::string y = Num(pageH - plan.GuideCentreYPt), r = Num(plan.GuideRadiusPt);
-    s += "0 setgray\n";
-    for (double x : {plan.GuideLeftXPt, plan.GuideRightXPt})
-      s += "newpath " + Num(x) + " " + y + " " + r + " 0 360 arc closepath fill\n";
-  }
-  if (plan.HasCaption) {
-    const std::string size = Num(plan.CaptionSizePt), maxw = Num(plan.CaptionMaxWidthPt);
-    s += "/ParallaxorCaption /Helvetica findfont dup length dict begin\n"
-         "  { 1 index /FID ne { def } { pop pop } ifelse } forall\n"
-         "  /Encoding ISOLatin1Encoding def currentdict end definefont pop\n";
-    s += "/Caption " + Literal(CaptionLatin1(layout.Title)) + " def\n";
-    s += "/ParallaxorCaption findfont " + size + " scalefont setfont\n";
-    // Too wide for the page: a smaller size that fits.
-    s += "Caption stringwidth pop dup " + maxw + " gt { " + maxw + " exch div " + size +
-         " mul /ParallaxorCaption findfont exch scalefont setfont } { pop } ifelse\n";
-    s += "0 setgray " + Num(plan.CaptionCentreXPt) + " Caption stringwidth pop 2 div sub " +
-         Num(pageH - plan.CaptionBaselinePt) + " moveto Caption show\n";
-  }
-  s += "restore\nshowpage\n%%Trailer\n%%EOF\n";
-  out.assign(s.begin(), s.end());
-  return true;
+std::unique_ptr<RasterEncoder> MakePostScriptPageEncoder(const RasterInfo& info, const PagePlan& plan,
+                                                         const std::string& title) {
+  return std::make_unique<PostScriptPageEncoder>(info, plan, title);
 }
 
 }  // namespace px::stereo::pages

@@ -1,20 +1,22 @@
-// A one-page PostScript file of a picture, laid out as the PDF page is.
+// A one-page PostScript file of a picture, written as the picture's bands
+// come, laid out as the PDF page is.
 #pragma once
 
-#include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "stereo/pages/page_layout.h"
-#include "stereo/pages/raster.h"
+#include "stereo/raster_encoder.h"
 
 namespace px::stereo::pages {
 
-// Writes the page into out: a DSC-conforming 7-bit file that asks for the
-// page's size, with the picture as one image at exactly its resolution
-// (Flate compressed, ASCII85 encoded, so LanguageLevel 3), the marks and the
-// caption in Helvetica. False with a reason (and out unchanged) on a failure.
-bool WritePostScriptPage(const Raster& picture, const PageLayout& layout, std::vector<uint8_t>& out,
-                         std::string& error);
+// An encoder of a DSC-conforming 7-bit page that asks for the plan's page
+// size: the picture one image at exactly its resolution (the band stream,
+// Flate with a PNG predictor, ASCII85 encoded band by band, so
+// LanguageLevel 3), the marks and the caption (Helvetica, Latin-1) after
+// it. plan is PlanPage's for the picture's size and resolution; title the
+// caption's bytes (any; empty for none).
+std::unique_ptr<RasterEncoder> MakePostScriptPageEncoder(const RasterInfo& info, const PagePlan& plan,
+                                                         const std::string& title);
 
 }  // namespace px::stereo::pages

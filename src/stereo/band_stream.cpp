@@ -1,0 +1,144 @@
+#include "stereo/band_stream.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace px::stereo {
+namespace {
+
+// An empty stored block, not the last: what a sync flush ends with, and a
+// way to lengthen a byte-aligned stream by 5 bytes without changing what it
+// holds.
+constexpr uint8_t EmptyBlock[5] = {0x00, 0x00, 0x00, 0xFF, 0xFF};
+// The same block marked as the stream's last.
+constexpr uint8_t FinalEmptyBlock[5] = {0x01, 0x00, 0x00, 0xFF, 0xFF};
+
+// Empty blocks that bring length (plus extra bytes to follow) to a multiple
+// of alignment; 5 is 1 modulo 4, so at most 3 are needed.
+int PaddingBlocks(std::size_t length, std::size_t extra, int alignment) {
+  int k = 0;
+  while ((length + extra + 5 * static_cast<std::size_t>(k)) % static_cast<std::size_t>(alignment) != 0) ++k;
+  return k;
+}
+
+z_stream& Codec(EncodedBand& band, int level) {
+  if (!band.Codec) {
+    auto* fresh = new z_stream{};
+    // Raw deflate (negative window bits): the zlib header and check are
+    // written once for the whole stream.
+    if (deflateInit2(fresh, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+      delete fresh;
+      throw std::bad_alloc();
+    }
+    band.Codec = std::shared_ptr<void>(fresh, [](void* p) {
+      deflateEnd(static_cast<z_stream*>(p));
+      delete static_cast<z_stream*>(p);
+    });
+  } else {
+    deflateReset(static_cast<z_stream*>(band.Codec.get()));
+  }
+  return *static_cast<z_stream*>(band.Codec.get());
+}
+
+}  // namespace
+
+BandStream::BandStream(const RasterInfo& info, int alignment) : Info_(info), Alignment_(alignment < 1 ? 1 : alignment) {
+  const auto w = static_cast<std::size_t>(info.Width > 0 ? info.Width : 0);
+  switch (info.Format) {
+    case PixelFormat::Bilevel: RowBytes_ = (w + 7) / 8; break;
+    case PixelFormat::Grey8: RowBytes_ = w; break;
+    case PixelFormat::Rgb8: RowBytes_ = w * 3; break;
+  }
+}
+
+int BandStream::Colours() const { return Info_.Format == PixelFormat::Rgb8 ? 3 : 1; }
+
+int BandStream::BitsPerComponent() const { return Info_.Format == PixelFormat::Bilevel ? 1 : 8; }
+
+std::vector<uint8_t> BandStream::Head() const {
+  // Deflate, 32 KiB window, no dictionary, the fastest level.
+  std::vector<uint8_t> head = {0x78, 0x01};
+  for (int k = PaddingBlocks(head.size(), 0, Alignment_); k > 0; --k)
+    head.insert(head.end(), EmptyBlock, EmptyBlock + 5);
+  return head;
+}
+
+void BandStream::Pack(const uint8_t* pixels, int rows, std::vector<uint8_t>& raw) const {
+  // Filter type 0 (none) on every row: the dots are random, prediction
+  // gains nothing.
+  const std::size_t lineBytes = RowBytes_ + 1;
+  raw.resize(lineBytes * static_cast<std::size_t>(rows));
+  const std::size_t pixelRow = static_cast<std::size_t>(Info_.Width) * BytesPerPixel(Info_.Format);
+  const int w = Info_.Width;
+  for (int y = 0; y < rows; ++y) {
+    uint8_t* line = raw.data() + lineBytes * static_cast<std::size_t>(y);
+    const uint8_t* src = pixels + pixelRow * static_cast<std::size_t>(y);
+    line[0] = 0;
+    if (Info_.Format != PixelFormat::Bilevel) {
+      std::memcpy(line + 1, src, RowBytes_);
+      continue;
+    }
+    // Eight pixels to a byte, the leftmost in the high bit.
+    uint8_t* dst = line + 1;
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+      uint8_t b = 0;
+      for (int k = 0; k < 8; ++k) b = static_cast<uint8_t>(b << 1 | (src[x + k] & 1));
+      *dst++ = b;
+    }
+    if (x < w) {
+      uint8_t b = 0;
+      for (int k = 0; k < 8; ++k) b = static_cast<uint8_t>(b << 1 | (x + k < w ? src[x + k] & 1 : 0));
+      *dst = b;
+    }
+  }
+}
+
+void BandStream::Compress(const uint8_t* pixels, int rows, bool last, EncodedBand& band, std::vector<uint8_t>& out,
+                          std::size_t front) const {
+  std::vector<uint8_t>& raw = band.Raw;
+  Pack(pixels, rows, raw);
+  band.RawLength = raw.size();
+  band.Check = static_cast<uint32_t>(adler32_z(adler32(0L, Z_NULL, 0), raw.data(), raw.size()));
+
+  // Random black and white dots carry a full bit of information each (and
+  // repeat at shifts that are not whole bytes), so they are stored; bytes
+  // per pixel repeat one separation apart, which the fastest level finds.
+  z_stream& z = Codec(band, Info_.Format == PixelFormat::Bilevel ? 0 : 1);
+  // An aligned stream ends on an empty final block after the padding, so
+  // its last band is flushed like the others.
+  const bool finish = last && Alignment_ == 1;
+  const std::size_t room = deflateBound(&z, raw.size()) + 64;
+  out.resize(front + room + 4 * 5 + 5);
+  z.next_in = raw.data();
+  z.avail_in = static_cast<uInt>(raw.size());
+  z.next_out = out.data() + front;
+  z.avail_out = static_cast<uInt>(room);
+  const int rc = deflate(&z, finish ? Z_FINISH : Z_SYNC_FLUSH);
+  const bool ok = finish ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0;
+  if (!ok) throw std::runtime_error("deflate failed");
+  std::size_t end = front + room - z.avail_out;
+  if (Alignment_ > 1) {
+    for (int k = PaddingBlocks(end - front, last ? 5 : 0, Alignment_); k > 0; --k, end += 5)
+      std::memcpy(out.data() + end, EmptyBlock, 5);
+    if (last) {
+      std::memcpy(out.data() + end, FinalEmptyBlock, 5);
+      end += 5;
+    }
+  }
+  out.resize(end);
+}
+
+void BandStream::Add(const EncodedBand& band) {
+  Adler_ = static_cast<uint32_t>(adler32_combine(Adler_, band.Check, static_cast<z_off_t>(band.RawLength)));
+}
+
+std::array<uint8_t, 4> BandStream::Tail() const {
+  return {static_cast<uint8_t>(Adler_ >> 24), static_cast<uint8_t>(Adler_ >> 16), static_cast<uint8_t>(Adler_ >> 8),
+          static_cast<uint8_t>(Adler_)};
+}
+
+}  // namespace px::stereo

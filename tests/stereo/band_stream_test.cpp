@@ -1,0 +1,90 @@
+// The band stream read back with zlib: pieces compressed apart (out of
+// order, any band size) join into one zlib stream whose data are the rows as
+// a PNG predictor takes them, checked by its Adler-32; aligned, every piece
+// is whole 4-byte groups.
+#include "stereo/band_stream.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+
+namespace px::stereo {
+namespace {
+
+// The rows as the predictor wants them, worked out bit by bit: a 0 before
+// each row, black and white dots 8 to a byte from the high bit, the last
+// byte's unused bits 0.
+std::vector<uint8_t> ExpectedData(const RasterInfo& info, const std::vector<uint8_t>& pixels) {
+  std::vector<uint8_t> out;
+  const int bpp = BytesPerPixel(info.Format);
+  for (int y = 0; y < info.Height; ++y) {
+    out.push_back(0);
+    const uint8_t* row = pixels.data() + static_cast<std::size_t>(y) * info.Width * bpp;
+    if (info.Format != PixelFormat::Bilevel) {
+      out.insert(out.end(), row, row + static_cast<std::size_t>(info.Width) * bpp);
+      continue;
+    }
+    for (int x = 0; x < info.Width; x += 8) {
+      uint8_t b = 0;
+      for (int k = 0; k < 8; ++k)
+        if (x + k < info.Width && row[x + k]) b |= static_cast<uint8_t>(0x80 >> k);
+      out.push_back(b);
+    }
+  }
+  return out;
+}
+
+TEST(BandStream, PiecesMadeApartJoinIntoOneZlibStreamOfTheRows) {
+  struct Case {
+    PixelFormat Format;
+    int Width, Height, BandRows;
+  };
+  const Case cases[] = {
+      {PixelFormat::Bilevel, 13, 9, 1},  {PixelFormat::Bilevel, 64, 20, 7}, {PixelFormat::Bilevel, 1001, 5, 5},
+      {PixelFormat::Grey8, 31, 17, 4},   {PixelFormat::Rgb8, 50, 33, 8},    {PixelFormat::Rgb8, 3, 1, 1},
+  };
+  for (const Case& c : cases)
+    for (int alignment : {1, 4}) {
+      SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height) + " format " +
+                   std::to_string(static_cast<int>(c.Format)) + " alignment " + std::to_string(alignment));
+      const RasterInfo info{c.Width, c.Height, 300, c.Format};
+      std::vector<uint8_t> pixels(static_cast<std::size_t>(c.Width) * c.Height * BytesPerPixel(c.Format));
+      std::mt19937 rng(static_cast<unsigned>(c.Width + c.Height));
+      for (uint8_t& p : pixels) p = static_cast<uint8_t>(c.Format == PixelFormat::Bilevel ? rng() & 1 : rng() % 8);
+
+      BandStream stream(info, alignment);
+      const int bands = (c.Height + c.BandRows - 1) / c.BandRows;
+      std::vector<EncodedBand> encoded(static_cast<std::size_t>(bands));
+      std::vector<std::vector<uint8_t>> pieces(static_cast<std::size_t>(bands));
+      const std::size_t rowBytes = static_cast<std::size_t>(c.Width) * BytesPerPixel(c.Format);
+      for (int b = bands - 1; b >= 0; --b) {
+        const auto i = static_cast<std::size_t>(b);
+        stream.Compress(pixels.data() + rowBytes * i * c.BandRows, std::min(c.BandRows, c.Height - b * c.BandRows),
+                        b == bands - 1, encoded[i], pieces[i]);
+      }
+      std::vector<uint8_t> whole = stream.Head();
+      EXPECT_EQ(whole.size() % alignment, 0u);
+      for (int b = 0; b < bands; ++b) {
+        const auto i = static_cast<std::size_t>(b);
+        stream.Add(encoded[i]);
+        EXPECT_EQ(pieces[i].size() % alignment, 0u) << "band " << b;
+        whole.insert(whole.end(), pieces[i].begin(), pieces[i].end());
+      }
+      const std::array<uint8_t, 4> tail = stream.Tail();
+      whole.insert(whole.end(), tail.begin(), tail.end());
+
+      const std::vector<uint8_t> expected = ExpectedData(info, pixels);
+      EXPECT_EQ(stream.RowBytes() + 1, expected.size() / c.Height);
+      std::vector<uint8_t> data(expected.size() + 16);
+      uLongf size = data.size();
+      // uncompress checks the header, the final block and the Adler-32, and
+      // fails on a stream that goes on after its end.
+      ASSERT_EQ(uncompress(data.data(), &size, whole.data(), static_cast<uLong>(whole.size())), Z_OK);
+      data.resize(size);
+      EXPECT_EQ(data, expected);
+    }
+}
+
+}  // namespace
+}  // namespace px::stereo
