@@ -19,6 +19,9 @@ build_packages=(
   # depth from words (Pango on Cairo, fonts through fontconfig) and its
   # default font, and from 3D models (Assimp)
   libpango1.0-dev fonts-dejavu-core libassimp-dev
+  # animated stereograms: GIF (giflib), WebP (libwebp), WebM and MP4 video
+  # and depth videos (FFmpeg's libraries)
+  libgif-dev libwebp-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   # console fonts converted into the 8 x 8 and 8 x 16 screen fonts at build time
   console-setup-linux
 )
@@ -32,6 +35,8 @@ test_packages=(
   tmux xvfb xterm xdotool x11-apps imagemagick ghostscript python3
   # reading rlekit's PDF pages back (pdfinfo, pdfimages, pdftotext)
   poppler-utils
+  # ffprobe reads the animation tests' WebM and MP4 files back
+  ffmpeg
   # a terminal with kitty's graphics protocol, for the kitty picture test,
   # and the software OpenGL it needs under Xvfb
   kitty libgl1 libgl1-mesa-dri

@@ -14,6 +14,12 @@
 namespace px::animation {
 namespace {
 
+// giflib's text for an error code; it has none for some codes.
+std::string GifWhy(int code) {
+  const char* text = GifErrorString(code);
+  return text ? text : "error " + std::to_string(code);
+}
+
 constexpr long MaxPixels = 1L << 24;  // as for still depth pictures
 
 struct GifCloser {
@@ -27,7 +33,7 @@ GifHandle OpenGif(const std::string& path, std::string& error) {
   int code = 0;
   GifFileType* gif = DGifOpenFileHandle(fd, &code);  // owns fd from here
   if (!gif) {
-    error = "cannot read '" + path + "': " + GifErrorString(code);
+    error = "cannot read '" + path + "': " + GifWhy(code);
     return nullptr;
   }
   return GifHandle(gif);
@@ -79,7 +85,7 @@ class GifFrames : public FrameSource {
 
  private:
   Step Damaged(std::string& error) {
-    error = "'" + Path_ + "' is damaged at frame " + std::to_string(Index_) + ": " + GifErrorString(Gif_->Error);
+    error = "'" + Path_ + "' is damaged at frame " + std::to_string(Index_) + ": " + GifWhy(Gif_->Error);
     return Step::Failed;
   }
 
@@ -140,7 +146,7 @@ int CountImages(const std::string& path, std::string& error) {
   if (!gif) return -1;
   int images = 0;
   const auto damaged = [&] {
-    error = "'" + path + "' is damaged at frame " + std::to_string(images) + ": " + GifErrorString(gif->Error);
+    error = "'" + path + "' is damaged at frame " + std::to_string(images) + ": " + GifWhy(gif->Error);
     return -1;
   };
   for (;;) {

@@ -14,6 +14,12 @@
 namespace px::animation {
 namespace {
 
+// giflib's text for an error code; it has none for some codes.
+std::string GifWhy(int code) {
+  const char* text = GifErrorString(code);
+  return text ? text : "error " + std::to_string(code);
+}
+
 int WriteToVector(GifFileType* gif, const GifByteType* data, int size) {
   auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
   out->insert(out->end(), data, data + size);
@@ -111,7 +117,7 @@ class GifWriter : public SingleFileWriter {
     int code = 0;
     GifFileType* gif = EGifOpen(&out.Bytes, WriteToVector, &code);
     if (!gif) {
-      out.Error = std::string("cannot encode a GIF frame: ") + GifErrorString(code);
+      out.Error = "cannot encode a GIF frame: " + GifWhy(code);
       return;
     }
     const ColourMap global = MakeMap(GlobalColours(Info_.Format));
@@ -134,7 +140,7 @@ class GifWriter : public SingleFileWriter {
     const int failure = gif->Error;
     EGifCloseFile(gif, nullptr);
     if (!ok) {
-      out.Error = std::string("cannot encode a GIF frame: ") + GifErrorString(failure);
+      out.Error = "cannot encode a GIF frame: " + GifWhy(failure);
       out.Bytes.clear();
       return;
     }
@@ -160,7 +166,7 @@ class GifWriter : public SingleFileWriter {
     Gif_ = nullptr;
     if (!closed) {
       error = Target_->WriteError();
-      if (error.empty()) error = "cannot write '" + Path_ + "': " + GifErrorString(code);
+      if (error.empty()) error = "cannot write '" + Path_ + "': " + GifWhy(code);
       return false;
     }
     return CommitTarget(error);
@@ -169,7 +175,7 @@ class GifWriter : public SingleFileWriter {
  private:
   bool Fail(const std::string& what, int code, std::string& error) {
     error = Target_->WriteError();
-    if (error.empty()) error = what + " '" + Path_ + "': " + GifErrorString(code);
+    if (error.empty()) error = what + " '" + Path_ + "': " + GifWhy(code);
     return false;
   }
 

@@ -203,6 +203,9 @@ class VideoWriter : public SingleFileWriter {
 
 std::unique_ptr<AnimationWriter> MakeVideoWriter(const std::string& path, const AnimationInfo& info, OpenOutput open,
                                                  bool mp4, std::string& error) {
+  // Failures come back as messages; the libraries' own chatter stays off
+  // the terminal.
+  av_log_set_level(AV_LOG_QUIET);
   if (mp4 && (info.Width > 4096 * 4 || info.Height > 4096 * 4)) {
     error = "'" + path + "': too large for H.264";
     return nullptr;
