@@ -110,8 +110,6 @@ class Pipeline {
       {
         std::lock_guard lock(Mutex_);
         slot.State = SlotState::Free;
-        slot.Encoded.Bytes.clear();
-        slot.Encoded.Bytes.shrink_to_fit();
       }
       ++written;
       if (progress) progress(written, std::max(written, Source_.Count()));
@@ -121,6 +119,10 @@ class Pipeline {
   void Work() {
     RawPixels raw;
     raw.RowBytes = RowBytes_;
+    // Kept from frame to frame: large buffers allocated afresh for every
+    // frame cost page faults that many threads then wait on together.
+    stereo::MemorySink sink;
+    sink.Bytes.reserve(FrameBytes_);
     for (;;) {
       int frame = 0;
       {
@@ -133,7 +135,7 @@ class Pipeline {
       Slot& slot = SlotOf(frame);
       slot.Error.clear();
       try {
-        Render(raw, slot);
+        Render(raw, sink, slot);
       } catch (const std::bad_alloc&) {
         slot.Error = "out of memory";
       } catch (const std::exception& e) {
@@ -147,7 +149,7 @@ class Pipeline {
     }
   }
 
-  void Render(RawPixels& raw, Slot& slot) {
+  void Render(RawPixels& raw, stereo::MemorySink& sink, Slot& slot) {
     stereo::DepthMap map;
     const bool loaded = Source_.Load(slot.Ticket, map, slot.Error);
     slot.Ticket.Map = {};
@@ -155,8 +157,7 @@ class Pipeline {
     stereo::StereogramSettings picture = S_.Picture;
     picture.Threads = Split_.ThreadsPerFrame;
     picture.Seed = FrameSeed(S_.Picture.Seed, slot.Ticket.Index, S_.Shimmer);
-    stereo::MemorySink sink;
-    sink.Bytes.reserve(FrameBytes_);
+    sink.Bytes.clear();
     std::string why;
     if (!stereo::RenderStereogram(map, picture, raw, sink, {}, why)) {
       slot.Error = slot.Ticket.Name + ": " + why;
