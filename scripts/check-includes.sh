@@ -22,11 +22,12 @@ declare -A allowed=(
   [src/files]="files"
   [src/rle]="files rle"
   [src/image_input]="files stereo image_input"
-  [tools/parallaxor-stereogram]="stereo files rle image_input parallaxor-stereogram"
+  [src/animation]="files stereo image_input animation"
+  [tools/parallaxor-stereogram]="stereo files rle image_input animation parallaxor-stereogram"
   [tools/rlekit]="platform tui program shell imaging app stereo files rle image_input parallaxor-stereogram rlekit"
 )
 # The program's own top folders, as an include names them.
-known="platform tui program shell imaging app stereo scenes files rle image_input parallaxor-stereogram rlekit"
+known="platform tui program shell imaging app stereo scenes files rle image_input animation parallaxor-stereogram rlekit"
 
 status=0
 check() {  # file, allowed folders

@@ -22,6 +22,9 @@ build_packages=(
   # depth from words (Pango on Cairo, fonts through fontconfig) and its
   # default font, and from 3D models (Assimp)
   libpango1.0-dev fonts-dejavu-core libassimp-dev
+  # animated stereograms: GIF (giflib), WebP (libwebp), WebM and MP4 video
+  # and depth videos (FFmpeg's libraries)
+  libgif-dev libwebp-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   # console fonts converted into the 8 x 8 and 8 x 16 screen fonts at build time
   console-setup-linux
 )
@@ -33,9 +36,11 @@ test_packages=(
   # end-to-end tests: a terminal multiplexer, an X server, a sixel-capable
   # xterm, a key sender, screenshots, and Ghostscript for the PostScript
   tmux xvfb xterm xdotool x11-apps imagemagick ghostscript python3
-  # reading rlekit's PDF pages back (pdfinfo, pdfimages, pdftotext) and
+  # reading the PDF pages back (pdfinfo, pdfimages, pdftotext) and
   # checking their structure (qpdf)
   poppler-utils qpdf
+  # ffprobe reads the animation tests' WebM and MP4 files back
+  ffmpeg
   # a terminal with kitty's graphics protocol, for the kitty picture test,
   # and the software OpenGL it needs under Xvfb
   kitty libgl1 libgl1-mesa-dri

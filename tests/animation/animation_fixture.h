@@ -1,0 +1,160 @@
+// Shared pieces of the animation tests: depth scenes that move, outputs in
+// memory, rendering a sequence into any writer, and the independent depth
+// check of tests/stereo/picture_check.h applied to one frame.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "animation/animation.h"
+#include "stereo/picture_check.h"
+
+namespace px::animation::test {
+
+using stereo::test::Depth;
+using stereo::test::Dots;
+using stereo::test::View;
+
+// Outputs kept in memory by name; a name can be made to refuse writes.
+struct MemoryOutputs {
+  std::map<std::string, std::vector<uint8_t>> Files;
+  std::string Refuse;  // writes to this name fail
+
+  OpenOutput Opener() {
+    return [this](const std::string& path, std::string&) -> std::unique_ptr<OutputTarget> {
+      return std::make_unique<Target>(*this, path);
+    };
+  }
+
+ private:
+  struct Target : OutputTarget {
+    Target(MemoryOutputs& o, std::string p) : Outputs(o), Path(std::move(p)) {}
+    bool Write(const uint8_t* data, std::size_t size) override {
+      if (Path == Outputs.Refuse) return false;
+      Bytes.insert(Bytes.end(), data, data + size);
+      return true;
+    }
+    bool Commit(std::string& error) override {
+      if (Path == Outputs.Refuse) {
+        error = WriteError();
+        return false;
+      }
+      Outputs.Files[Path] = std::move(Bytes);
+      return true;
+    }
+    std::string WriteError() const override { return "cannot write '" + Path + "': refused"; }
+    MemoryOutputs& Outputs;
+    std::string Path;
+    std::vector<uint8_t> Bytes;
+  };
+};
+
+// A far background with a raised square (depth 0.5) whose left edge is at
+// x0, and a near bar (depth 1) fixed in the lower part: rows of the bar's
+// band do not change from frame to frame, rows of the square do.
+inline Depth MovingSquare(int w, int h, int x0) {
+  Depth d{w, h, std::vector<float>(static_cast<std::size_t>(w) * h, 0.0f)};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      float z = 0;
+      if (y >= h / 8 && y < h / 2 && x >= x0 && x < x0 + w / 3) z = 0.5f;
+      if (y >= 5 * h / 8 && y < 7 * h / 8 && x >= w / 3 && x < 2 * w / 3) z = 1.0f;
+      d.Z[static_cast<std::size_t>(y) * w + x] = z;
+    }
+  return d;
+}
+
+// The frame index's scene of a short sequence, the square moving right.
+inline Depth SceneFrame(int w, int h, int index) { return MovingSquare(w, h, w / 5 + index * w / 40); }
+
+// Frames given in memory, already decoded.
+class SceneFrames : public FrameSource {
+ public:
+  SceneFrames(std::vector<Depth> frames) : Frames_(std::move(frames)) {}
+  int Count() const override { return static_cast<int>(Frames_.size()); }
+  Step Next(FrameTicket& t, std::string&) override {
+    if (Next_ >= Frames_.size()) return Step::End;
+    const Depth& d = Frames_[Next_];
+    t.Index = static_cast<int>(Next_);
+    t.Name = "frame " + std::to_string(Next_);
+    t.Path.clear();
+    t.Map = {d.Width, d.Height, d.Z};
+    ++Next_;
+    return Step::Frame;
+  }
+
+ private:
+  std::vector<Depth> Frames_;
+  std::size_t Next_ = 0;
+};
+
+inline std::vector<Depth> Scenes(int w, int h, int count) {
+  std::vector<Depth> out;
+  for (int i = 0; i < count; ++i) out.push_back(SceneFrame(w, h, i));
+  return out;
+}
+
+inline AnimationSettings SettingsFor(const View& v, int w, int h, uint64_t seed = 7) {
+  AnimationSettings s;
+  s.Picture.Geo.Dpi = v.Dpi;
+  s.Picture.Geo.EyeInches = v.EyeInches;
+  s.Picture.Geo.Mu = v.Mu;
+  s.Picture.Width = w;
+  s.Picture.Height = h;
+  s.Picture.Seed = seed;
+  s.Picture.Threads = 4;
+  return s;
+}
+
+// Renders the frames into the output named path, through the writer its
+// name picks; the written files stay in outputs.
+inline bool RenderInto(const std::string& path, const std::vector<Depth>& frames, const AnimationSettings& s,
+                       MemoryOutputs& outputs, std::string& error) {
+  SceneFrames source(frames);
+  auto writer = MakeAnimationWriter(path, InfoFor(s, source.Count()), outputs.Opener(), error);
+  if (!writer) return false;
+  return RenderAnimation(source, s, *writer, {}, error);
+}
+
+// The share of interior pixels (both eyes see the window at one depth) whose
+// separation is recovered within one dot, with the window sizes of the
+// still-picture quality tests; interior counts them.
+inline double RecoveredShare(const Dots& p, const Depth& d, const View& v, long* interiorOut = nullptr) {
+  constexpr int HalfWidth = 4, HalfHeight = 2;
+  const int lo = v.Sep(1) - 3, hi = v.Sep(0) + 3;
+  const int w = p.Width, h = p.Height;
+  const int margin = hi / 2 + HalfWidth + 4;
+  long interior = 0, recovered = 0;
+  std::vector<stereo::test::MismatchSums> sums;
+  for (int s = lo; s <= hi; ++s) sums.emplace_back(p, s);
+  for (int y = HalfHeight; y < h - HalfHeight; y += 2)
+    for (int c = margin; c < w - margin; c += 2) {
+      const int target = v.Sep(d.At(c, y));
+      bool inside = true;
+      for (int r = y - HalfHeight; inside && r <= y + HalfHeight; ++r)
+        for (int i = c - HalfWidth - 1; inside && i <= c + HalfWidth + 1; ++i)
+          inside = stereo::test::SeenByBoth(d, v, i, r) && std::abs(v.Sep(d.At(i, r)) - target) <= 1;
+      if (!inside) continue;
+      ++interior;
+      int best = 0, bestCount = 1 << 30;
+      for (int s = lo; s <= hi; ++s) {
+        const int n = sums[static_cast<std::size_t>(s - lo)].Window(c, y, HalfWidth, HalfHeight);
+        if (n < bestCount) bestCount = n, best = s;
+      }
+      recovered += std::abs(best - target) <= 1;
+    }
+  if (interiorOut) *interiorOut = interior;
+  return interior ? static_cast<double>(recovered) / interior : 0;
+}
+
+// Frames of an output read back as dots (0 or 1 for black and white).
+std::vector<Dots> ReadGif(const std::vector<uint8_t>& bytes, std::vector<int>* delays, int* loop);
+std::vector<Dots> ReadWebP(const std::vector<uint8_t>& bytes, std::vector<int>* timestamps, int* loop);
+// Through the library's own readers (a file is written for them).
+std::vector<Dots> ReadWithSource(const std::string& path, std::string& error);
+
+}  // namespace px::animation::test
