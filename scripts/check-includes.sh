@@ -23,7 +23,7 @@ declare -A allowed=(
   [src/rle]="files rle"
   [src/image_input]="files stereo image_input"
   [src/animation]="files stereo image_input animation"
-  [tools/parallaxor-stereogram]="stereo files rle image_input animation parallaxor-stereogram"
+  [tools/parallaxor-stereogram]="stereo files rle image_input scenes animation parallaxor-stereogram"
   [tools/rlekit]="platform tui program shell imaging app stereo files rle image_input parallaxor-stereogram rlekit"
 )
 # The program's own top folders, as an include names them.

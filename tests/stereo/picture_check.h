@@ -87,4 +87,35 @@ class MismatchSums {
   std::vector<int> Sum_;
 };
 
+// The share of interior pixels (both eyes see the window at one depth) whose
+// separation is recovered within one dot, with the window sizes of the
+// still-picture quality tests; interior counts them.
+inline double RecoveredShare(const Dots& p, const Depth& d, const View& v, long* interiorOut = nullptr) {
+  constexpr int HalfWidth = 4, HalfHeight = 2;
+  const int lo = v.Sep(1) - 3, hi = v.Sep(0) + 3;
+  const int w = p.Width, h = p.Height;
+  const int margin = hi / 2 + HalfWidth + 4;
+  long interior = 0, recovered = 0;
+  std::vector<MismatchSums> sums;
+  for (int s = lo; s <= hi; ++s) sums.emplace_back(p, s);
+  for (int y = HalfHeight; y < h - HalfHeight; y += 2)
+    for (int c = margin; c < w - margin; c += 2) {
+      const int target = v.Sep(d.At(c, y));
+      bool inside = true;
+      for (int r = y - HalfHeight; inside && r <= y + HalfHeight; ++r)
+        for (int i = c - HalfWidth - 1; inside && i <= c + HalfWidth + 1; ++i)
+          inside = SeenByBoth(d, v, i, r) && std::abs(v.Sep(d.At(i, r)) - target) <= 1;
+      if (!inside) continue;
+      ++interior;
+      int best = 0, bestCount = 1 << 30;
+      for (int s = lo; s <= hi; ++s) {
+        const int n = sums[static_cast<std::size_t>(s - lo)].Window(c, y, HalfWidth, HalfHeight);
+        if (n < bestCount) bestCount = n, best = s;
+      }
+      recovered += std::abs(best - target) <= 1;
+    }
+  if (interiorOut) *interiorOut = interior;
+  return interior ? static_cast<double>(recovered) / interior : 0;
+}
+
 }  // namespace px::stereo::test

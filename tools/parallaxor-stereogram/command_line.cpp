@@ -53,13 +53,18 @@ Job ParseCommandLine(const std::vector<std::string>& args, const std::string& na
   for (const auto& [o, value] : given) o->Parse(value, job);
   if (job.Help || job.Version) return job;
 
-  if (positional.empty())
-    throw OptionError{"'" + name + "' needs a depth image or .RLE picture (see '" + name + " --help')"};
+  if (job.Depth.Text && !positional.empty())
+    throw OptionError{"give a depth image, a picture or a model, or --text, not both ('" + positional[0] + "')"};
+  if (positional.empty() && !job.Depth.Text)
+    throw OptionError{"'" + name + "' needs a depth image, .RLE picture or 3D model, or --text (see '" + name +
+                      " --help')"};
   if (positional.size() > 1) throw OptionError{"'" + name + "' takes one input, not '" + positional[1] + "' as well"};
-  job.Input = positional[0];
-  if (job.Output.empty())
+  if (!positional.empty()) job.Input = positional[0];
+  if (job.Output.empty() && job.Depth.SaveDepth.empty())
     throw OptionError{"'" + name +
                       "' needs an output file: -o FILE.png, .pgm, .ppm, .pdf, .ps or - (PNG on standard output)"};
+  if (job.Output == "-" && job.Depth.SaveDepth == "-")
+    throw OptionError{"the picture and --save-depth cannot both go to standard output"};
   for (const auto& [o, value] : given)
     if (o->Check)
       if (std::string why = o->Check(job); !why.empty()) throw OptionError{why};
@@ -68,10 +73,12 @@ Job ParseCommandLine(const std::vector<std::string>& args, const std::string& na
 
 std::string HelpText(const std::string& name) {
   std::string s = "Usage: " + name + " INPUT -o OUTPUT [OPTIONS]\n" +
-                  "Makes a single-image random-dot stereogram for print or screen from a depth picture:\n"
-                  "symmetric pairs, hidden-surface removal, sized at a DPI.\n"
+                  "       " + name + " --text TEXT -o OUTPUT [OPTIONS]\n" +
+                  "Makes a single-image random-dot stereogram for print or screen from a depth picture,\n"
+                  "words or a 3D model: symmetric pairs, hidden-surface removal, sized at a DPI.\n"
                   "INPUT is a grey-scale depth image (PNG 8 or 16 bits, PGM/PPM, JPEG; colour by\n"
-                  "luminance; white is near) or a .RLE picture. OUTPUT is a .png (1 bit a dot\n"
+                  "luminance; white is near), a .RLE picture or a 3D model (STL, OBJ, PLY, glTF,\n"
+                  "3MF, OFF, ...; drawn at 1200 x 800 dots unless a size is given). OUTPUT is a .png (1 bit a dot\n"
                   "for black and white, with its resolution), a .pgm, a .ppm, - for PNG on\n"
                   "standard output, or a page to print: .pdf or .ps (the picture at its\n"
                   "resolution inside a half-inch margin).\n";

@@ -1,12 +1,17 @@
 #include "parallaxor-stereogram/depth_input.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <filesystem>
 #include <system_error>
 
+#include "files/output_file.h"
 #include "image_input/grey_image.h"
+#include "parallaxor-stereogram/scene_module.h"
 #include "rle/rle_decode.h"
+#include "scenes/depth_png.h"
+#include "scenes/depth_tools.h"
 
 namespace px::stereogram_tool {
 namespace fs = std::filesystem;
@@ -45,12 +50,77 @@ stereo::DepthMap ReadRle(const std::string& path) {
   return map;
 }
 
-}  // namespace
 
-stereo::DepthMap ReadDepthInput(const std::string& path) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) throw InputFailure{ExitError, "cannot read '" + path + "': it is a directory"};
-  if (IsRlePath(path)) return ReadRle(path);
+// Whether the file starts as a picture our readers take (PNG, PGM/PPM,
+// JPEG), so that the text and model support need not be loaded for it.
+bool StartsAsPicture(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  unsigned char b[8] = {};
+  const std::size_t n = std::fread(b, 1, sizeof b, f);
+  std::fclose(f);
+  if (n >= 8 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') return true;
+  if (n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return true;
+  return n >= 2 && b[0] == 'P' && b[1] >= '1' && b[1] <= '6';
+}
+
+const SceneModule& Scenes() {
+  std::string error;
+  const SceneModule* module = LoadSceneModule(error);
+  if (!module) throw InputFailure{ExitError, error};
+  return *module;
+}
+
+stereo::DepthMap FromImage(const scenes::DepthImage& d) {
+  stereo::DepthMap map;
+  map.Width = d.Width;
+  map.Height = d.Height;
+  map.Z.resize(d.Z.size());
+  for (std::size_t i = 0; i < d.Z.size(); ++i) map.Z[i] = static_cast<float>(d.Z[i]) / scenes::NearLevel;
+  return map;
+}
+
+scenes::DepthImage ToImage(const stereo::DepthMap& map) {
+  scenes::DepthImage d(map.Width, map.Height);
+  for (std::size_t i = 0; i < map.Z.size(); ++i) d.Z[i] = scenes::LevelOf(map.Z[i]);
+  return d;
+}
+
+// Words and models keep a margin of a twelfth of the shorter side.
+int SceneMargin(const SceneFrame& f) { return std::min(f.Width, f.Height) / 12; }
+
+DepthInput FromText(const Job& job, const SceneFrame& f) {
+  scenes::TextSettings t;
+  t.Text = *job.Depth.Text;
+  if (!job.Depth.Font.empty()) t.Font = job.Depth.Font;
+  t.Width = f.Width;
+  t.Height = f.Height;
+  t.Margin = SceneMargin(f);
+  t.BevelDots = job.Depth.Bevel.Dots(f.Dpi);
+  scenes::TextDepth out;
+  std::string error;
+  if (!Scenes().TextDepth(t, out, error)) throw InputFailure{ExitError, "--text: " + error};
+  return {FromImage(out.Depth), "words in " + out.FamilyUsed};
+}
+
+DepthInput FromModel(const Job& job, const SceneFrame& f) {
+  scenes::ModelRenderSettings m;
+  m.Width = f.Width;
+  m.Height = f.Height;
+  m.Margin = SceneMargin(f);
+  m.View.Yaw = job.Depth.Yaw;
+  m.View.Pitch = job.Depth.Pitch;
+  m.View.Roll = job.Depth.Roll;
+  m.View.FieldOfView = job.Depth.Perspective;
+  m.DepthShare = job.Depth.ModelDepth;
+  m.Threads = f.Threads;
+  scenes::DepthImage out;
+  std::string error;
+  if (!Scenes().ModelDepth(job.Input, m, out, error)) throw InputFailure{ExitError, error};
+  return {FromImage(out), "a model"};
+}
+
+stereo::DepthMap FromPicture(const std::string& path) {
   image::GreyImage grey;
   std::string error;
   if (!image::ReadGreyImage(path, grey, error)) throw InputFailure{ExitError, error};
@@ -59,6 +129,55 @@ stereo::DepthMap ReadDepthInput(const std::string& path) {
   map.Height = grey.Height;
   map.Z = std::move(grey.Level);
   return map;
+}
+
+}  // namespace
+
+DepthInput ReadDepth(const Job& job, const std::function<SceneFrame()>& frame) {
+  if (job.Depth.Text) return FromText(job, frame());
+  const std::string& path = job.Input;
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) throw InputFailure{ExitError, "cannot read '" + path + "': it is a directory"};
+  const bool modelOptions = job.Has("--view") || job.Has("--perspective") || job.Has("--model-depth");
+  bool model = false;
+  if (!IsRlePath(path) && !StartsAsPicture(path) && fs::is_regular_file(path, ec)) {
+    std::string error;
+    const SceneModule* scenes = LoadSceneModule(error);
+    // Without the module a model cannot be read, but a picture can: the
+    // picture's reader then says what the file is not.
+    model = scenes ? scenes->LooksLikeModel(path) : modelOptions;
+  }
+  if (model) return FromModel(job, frame());
+  if (modelOptions)
+    throw InputFailure{ExitError, "--view, --perspective and --model-depth are for a 3D model, and '" + path +
+                                      "' is a picture"};
+  return {IsRlePath(path) ? ReadRle(path) : FromPicture(path), ""};
+}
+
+void AdjustDepth(const Job& job, double dpi, double pictureScale, stereo::DepthMap& map) {
+  const DepthSource& d = job.Depth;
+  if (!job.Has("--blur") && !d.Levels && d.SaveDepth.empty()) return;
+  scenes::DepthImage image = ToImage(map);
+  if (job.Has("--blur")) scenes::GaussianBlur(image, d.Blur.Dots(dpi) / std::max(pictureScale, 1e-9));
+  if (d.Levels) {
+    scenes::Levels levels;
+    std::string error;
+    if (!scenes::ParseLevels(*d.Levels, levels, error)) throw InputFailure{ExitError, "--levels: " + error};
+    scenes::ApplyLevels(image, levels);
+  }
+  if (!d.SaveDepth.empty()) {
+    files::OutputFile file;
+    std::string error;
+    if (!file.Open(d.SaveDepth, error)) throw InputFailure{ExitError, error};
+    const auto write = [&](const uint8_t* data, std::size_t size) { return file.Write(data, size); };
+    std::string why;
+    if (!scenes::WriteDepthPng(image, write, why)) {
+      if (file.Commit(error)) error = "cannot write '" + d.SaveDepth + "': " + why;
+      throw InputFailure{ExitError, error};
+    }
+    if (!file.Commit(error)) throw InputFailure{ExitError, error};
+  }
+  map = FromImage(image);
 }
 
 }  // namespace px::stereogram_tool

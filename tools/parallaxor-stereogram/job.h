@@ -27,6 +27,27 @@ struct SizeRequest {
   bool OnPaper = false;
 };
 
+// A length given in dots (a bare number) or with a unit (in, cm, mm), which
+// becomes dots at the picture's resolution.
+struct DotLength {
+  double Value = 0;
+  bool Inches = false;  // Value is in inches, not dots
+  double Dots(double dpi) const { return Inches ? Value * dpi : Value; }
+};
+
+// Where the depth comes from besides a depth image, and what is done to it.
+struct DepthSource {
+  std::optional<std::string> Text;  // --text: the words, lines split at newlines
+  std::string Font;                 // --font: a Pango font description (empty: the default)
+  DotLength Bevel;                  // --bevel: letters' edges rounded over this length
+  double Yaw = 0, Pitch = 0, Roll = 0;  // --view, for a model
+  double Perspective = 0;           // --perspective: field of view in degrees (0: parallel)
+  double ModelDepth = 0.5;          // --model-depth: the model's share of the depth range
+  DotLength Blur;                   // --blur
+  std::optional<std::string> Levels;  // --levels LOW:HIGH[:GAMMA] or auto, checked when parsed
+  std::string SaveDepth;            // --save-depth FILE: the depth as a 16-bit PNG
+};
+
 struct Job {
   std::string Input;
   std::string Output;
@@ -40,6 +61,7 @@ struct Job {
   // Geometry (its Dpi too), depth handling, pattern, anaglyph and guides;
   // the size, seed and threads are filled in once the input is read.
   stereo::StereogramSettings Settings;
+  DepthSource Depth;
 
   bool Help = false;
   bool Version = false;

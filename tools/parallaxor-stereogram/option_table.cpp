@@ -1,6 +1,7 @@
 #include "parallaxor-stereogram/option_table.h"
 
 #include "parallaxor-stereogram/value_parsers.h"
+#include "scenes/depth_tools.h"
 
 namespace px::stereogram_tool {
 namespace {
@@ -43,6 +44,59 @@ const std::vector<Option> Table = {
      [](const Job& j) -> std::string {
        return IsPage(j.Kind) ? "" : "--title is the caption of a page: write a .pdf or .ps";
      }},
+    // Depth from words and models
+    {"--text", 0, "TEXT", "Depth from words and models (instead of a depth image)",
+     "the words stand out of the far plane (no INPUT then;\nlines split at \\n or a newline)",
+     [](const std::string& v, Job& j) { j.Depth.Text = TextWithLineBreaks(v); }, nullptr},
+    {"--font", 0, "FONT", nullptr, "a font description for --text (default \"DejaVu Sans Bold\")",
+     [](const std::string& v, Job& j) {
+       if (v.empty()) throw OptionError{"--font needs a font description such as \"DejaVu Serif Bold\""};
+       j.Depth.Font = v;
+     },
+     [](const Job& j) -> std::string { return j.Depth.Text ? "" : "--font is the font of --text"; }},
+    {"--bevel", 0, "R", nullptr, "round the letters' edges over R dots (or 2mm, 0.1in)",
+     [](const std::string& v, Job& j) { j.Depth.Bevel = ParseDotLength(v, "bevel"); },
+     [](const Job& j) -> std::string { return j.Depth.Text ? "" : "--bevel rounds the letters of --text"; }},
+    {"--view", 0, "YAW,PITCH[,ROLL]", nullptr,
+     "a 3D model (STL, OBJ, PLY, glTF, 3MF, OFF...) as INPUT\nis seen from here, in degrees (default 0,0: the front)",
+     [](const std::string& v, Job& j) { ParseView(v, j.Depth); }, nullptr},
+    {"--perspective", 0, "DEGREES", nullptr, "a model in perspective with this field of view\n(default: parallel)",
+     [](const std::string& v, Job& j) {
+       double d = 0;
+       if (!ParseDecimal(v, d) || d <= 0 || d >= 180)
+         throw OptionError{"perspective '" + v + "' is not a field of view above 0 and below 180 degrees"};
+       j.Depth.Perspective = d;
+     },
+     nullptr},
+    {"--model-depth", 0, "SHARE", nullptr, "the share of the depth range a model takes, above 0 to 1\n(default 0.5)",
+     [](const std::string& v, Job& j) {
+       double d = 0;
+       if (!ParseDecimal(v, d) || d <= 0 || d > 1)
+         throw OptionError{"model depth '" + v + "' is not a share above 0 and at most 1"};
+       j.Depth.ModelDepth = d;
+     },
+     nullptr},
+    {"--blur", 0, "R", "Depth tools (for images, words and models)",
+     "a Gaussian blur reaching R dots (or 1mm): softer cliffs", [](const std::string& v, Job& j) {
+       j.Depth.Blur = ParseDotLength(v, "blur");
+     },
+     nullptr},
+    {"--levels", 0, "LOW:HIGH[:GAMMA]", nullptr,
+     "depth from LOW to HIGH (fractions 0 to 1) stretched to the\nwhole range, bent by GAMMA; auto: the map's own range",
+     [](const std::string& v, Job& j) {
+       scenes::Levels levels;
+       std::string why;
+       if (!scenes::ParseLevels(v, levels, why)) throw OptionError{"levels '" + v + "': " + why};
+       j.Depth.Levels = v;
+     },
+     nullptr},
+    {"--save-depth", 0, "FILE", nullptr,
+     "also write the depth the picture is made from as a 16-bit\ngrey PNG (white near); -o may then be left out",
+     [](const std::string& v, Job& j) {
+       if (v.empty()) throw OptionError{"--save-depth needs a file"};
+       j.Depth.SaveDepth = v;
+     },
+     nullptr},
     // Geometry
     {"--eye", 0, "LENGTH", "Geometry", "distance between the eyes (default 2.5in; in, cm or mm)",
      [](const std::string& v, Job& j) {

@@ -65,9 +65,14 @@ int Cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurr
 
 // The picture's size in dots: the depth map's own, the size asked for, or
 // the largest that fills a page's sheet inside its margin.
-void ResolveSize(const Job& job, const stereo::DepthMap& map, stereo::StereogramSettings& s) {
-  const double dpi = s.Geo.Dpi;
-  double w = map.Width, h = map.Height;
+struct PictureSize {
+  int Width = 0;
+  int Height = 0;
+};
+
+PictureSize PictureSizeFor(const Job& job, int mapWidth, int mapHeight) {
+  const double dpi = job.Settings.Geo.Dpi;
+  double w = mapWidth, h = mapHeight;
   if (IsPage(job.Kind) && job.Size.OnPaper) {
     int fw = 0, fh = 0;
     DotsToFillPaper(PageLayoutFor(job), dpi, fw, fh);
@@ -82,8 +87,25 @@ void ResolveSize(const Job& job, const stereo::DepthMap& map, stereo::Stereogram
   }
   // Sizes beyond an int are refused by the library's check as too large.
   const auto clampSide = [](double v) { return static_cast<int>(std::clamp(v, -1.0, 2.0 * stereo::MaxSide)); };
-  s.Width = clampSide(w);
-  s.Height = clampSide(h);
+  return {clampSide(w), clampSide(h)};
+}
+
+int ThreadsFor(const Job& job) { return job.Threads > 0 ? std::min(job.Threads, Cores()) : Cores(); }
+
+// Words and models are drawn at the picture's size.
+SceneFrame SceneFrameFor(const Job& job) {
+  const PictureSize size = PictureSizeFor(job, DefaultSceneWidth, DefaultSceneHeight);
+  if (size.Width < 1 || size.Height < 1 || size.Width > stereo::MaxSide || size.Height > stereo::MaxSide ||
+      static_cast<long long>(size.Width) * size.Height > stereo::MaxDots)
+    throw Failure{ExitError, "the picture would be " + std::to_string(size.Width) + " x " + std::to_string(size.Height) +
+                                 " dots: too large (at most a billion dots, 200000 a side)"};
+  return {size.Width, size.Height, job.Settings.Geo.Dpi, ThreadsFor(job)};
+}
+
+// Picture dots a sample of the map covers, as the generator fits it.
+double FitScale(const PictureSize& size, const stereo::DepthMap& map) {
+  if (map.Width < 1 || map.Height < 1) return 1;
+  return std::min(static_cast<double>(size.Width) / map.Width, static_cast<double>(size.Height) / map.Height);
 }
 
 // The message for a geometry the generator refuses, with what to change.
@@ -93,11 +115,12 @@ std::string GeometryAdvice(const std::string& why) {
   return why;
 }
 
-Picture MakeSettings(const Job& job, const stereo::DepthMap& map) {
+Picture MakeSettings(const Job& job, const stereo::DepthMap& map, const PictureSize& size) {
   Picture p;
   stereo::StereogramSettings& s = p.Settings;
   s = job.Settings;
-  ResolveSize(job, map, s);
+  s.Width = size.Width;
+  s.Height = size.Height;
   if (std::string why = stereo::CheckPictureGeometry(s); !why.empty()) throw Failure{ExitError, GeometryAdvice(why)};
   if (s.Dots.What == stereo::Pattern::Kind::Texture) {
     p.Texture = std::make_unique<stereo::ColourTexture>();
@@ -110,7 +133,7 @@ Picture MakeSettings(const Job& job, const stereo::DepthMap& map) {
   s.ColourOutput = job.Kind == OutputKind::Ppm;
   s.Seed = job.Seed ? *job.Seed : (static_cast<uint64_t>(std::random_device{}()) << 32 | std::random_device{}());
   // More threads than cores only add switching; the picture is the same.
-  s.Threads = job.Threads > 0 ? std::min(job.Threads, Cores()) : Cores();
+  s.Threads = ThreadsFor(job);
   if (job.Threads > Cores()) p.CappedThreads = job.Threads;
   if (std::string why = stereo::CheckStereogram(map, s); !why.empty()) throw Failure{ExitError, why};
   return p;
@@ -208,7 +231,8 @@ std::string Depths(const stereo::StereogramSettings& s) {
   return std::to_string(stereo::DepthPlanes(built)) + " depth planes";
 }
 
-void Report(const Job& job, const Picture& picture, const OutputPlan& plan, std::ostream& out) {
+void Report(const Job& job, const Picture& picture, const OutputPlan& plan, const std::string& from,
+            std::ostream& out) {
   if (job.Quiet || job.Kind == OutputKind::PngToStdout || files::IsStandardOutput(job.Output)) return;
   const stereo::StereogramSettings& s = picture.Settings;
   const double dpi = s.Geo.Dpi;
@@ -217,7 +241,9 @@ void Report(const Job& job, const Picture& picture, const OutputPlan& plan, std:
   if (plan.Page)
     out << " on a " << Inches(plan.Page->PageWidthPt, pages::PointsPerInch) << " x "
         << Inches(plan.Page->PageHeightPt, pages::PointsPerInch) << " in page";
-  out << ", " << Depths(s) << ", seed " << s.Seed << "\n";
+  out << ", " << Depths(s) << ", seed " << s.Seed;
+  if (!from.empty()) out << ", from " << from;
+  out << "\n";
 }
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const std::string& name) {
@@ -230,19 +256,29 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     out << name << " (Parallaxor) " << PX_STEREOGRAM_VERSION << "\n";
     return ExitOk;
   }
-  if (job.Kind != OutputKind::PngToStdout) {
-    RefuseOverwritingInput(job.Input, job.Output);
-    if (!job.Texture.empty()) RefuseOverwritingInput(job.Texture, job.Output);
+  for (const std::string& output : {job.Output, job.Depth.SaveDepth}) {
+    if (output.empty() || output == "-") continue;
+    if (!job.Input.empty()) RefuseOverwritingInput(job.Input, output);
+    if (!job.Texture.empty()) RefuseOverwritingInput(job.Texture, output);
   }
-  const stereo::DepthMap map = ReadDepthInput(job.Input);
-  const Picture picture = MakeSettings(job, map);
+  const DepthInput input = ReadDepth(job, [&] { return SceneFrameFor(job); });
+  stereo::DepthMap map = input.Map;
+  const PictureSize size = PictureSizeFor(job, map.Width, map.Height);
+  AdjustDepth(job, job.Settings.Geo.Dpi, FitScale(size, map), map);
+  if (job.Output.empty()) {
+    if (!job.Quiet && !files::IsStandardOutput(job.Depth.SaveDepth))
+      out << job.Depth.SaveDepth << ": the depth, " << map.Width << " x " << map.Height << " samples"
+          << (input.From.empty() ? "" : ", from " + input.From) << "\n";
+    return ExitOk;
+  }
+  const Picture picture = MakeSettings(job, map, size);
   const OutputPlan plan = PlanOutput(job, picture.Settings);
   const std::string program = name.substr(0, name.find(' '));
   if (picture.CappedThreads)
     err << program << ": " << picture.CappedThreads << " threads asked for, " << picture.Settings.Threads
         << " used: one a core\n";
   Render(job, map, picture, plan, program + ": stereogram", out, err);
-  Report(job, picture, plan, out);
+  Report(job, picture, plan, input.From, out);
   return ExitOk;
 }
 

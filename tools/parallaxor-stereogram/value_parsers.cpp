@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 namespace px::stereogram_tool {
 
@@ -56,6 +57,57 @@ bool ParseDecimal(const std::string& text, double& v) {
   if (points > 1 || digits == 0) return false;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   return ec == std::errc() && end == text.data() + text.size() && std::isfinite(v);
+}
+
+bool ParseSignedDecimal(const std::string& text, double& v) {
+  if (!text.empty() && text[0] == '-') {
+    if (!ParseDecimal(text.substr(1), v)) return false;
+    v = -v;
+    return true;
+  }
+  return ParseDecimal(text, v);
+}
+
+DotLength ParseDotLength(const std::string& text, const std::string& what) {
+  DotLength d;
+  const std::string t = Lower(text);
+  const bool unit = EndsWith(t, "in") || EndsWith(t, "cm") || EndsWith(t, "mm");
+  const bool ok = unit ? ParseLength(t, d.Value) : ParseDecimal(t, d.Value);
+  if (!ok || d.Value > 100000) throw OptionError{what + " '" + text + "' is not a length in dots (12) or with a unit (2mm, 0.1in)"};
+  d.Inches = unit;
+  return d;
+}
+
+void ParseView(const std::string& text, DepthSource& depth) {
+  const std::string bad = "view '" + text + "' is not YAW,PITCH or YAW,PITCH,ROLL in degrees (such as 30,15)";
+  std::vector<double> angles;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    const std::size_t end = comma == std::string::npos ? text.size() : comma;
+    double v = 0;
+    if (!ParseSignedDecimal(text.substr(start, end - start), v) || v < -3600 || v > 3600) throw OptionError{bad};
+    angles.push_back(v);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (angles.size() < 2 || angles.size() > 3) throw OptionError{bad};
+  depth.Yaw = angles[0];
+  depth.Pitch = angles[1];
+  depth.Roll = angles.size() == 3 ? angles[2] : 0;
+}
+
+std::string TextWithLineBreaks(const std::string& text) {
+  std::string s;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == '\\')) {
+      s.push_back(text[i + 1] == 'n' ? '\n' : '\\');
+      ++i;
+    } else {
+      s.push_back(text[i]);
+    }
+  }
+  return s;
 }
 
 bool ParseWhole(const std::string& text, uint64_t& v) {

@@ -19,6 +19,19 @@ bool ParseWhole(const std::string& text, uint64_t& v);
 // "2.5in", "6.3cm", "63mm" (a bare number is inches) as inches.
 bool ParseLength(const std::string& text, double& inches);
 
+// A decimal number that may start with a minus sign.
+bool ParseSignedDecimal(const std::string& text, double& v);
+
+// "12" (dots) or "2mm", "0.1in", "0.2cm": a length at the picture's DPI.
+DotLength ParseDotLength(const std::string& text, const std::string& what);
+
+// --view: "YAW,PITCH" or "YAW,PITCH,ROLL" in degrees.
+void ParseView(const std::string& text, DepthSource& depth);
+
+// --text: "\n" (backslash, n) starts a new line as a real newline does;
+// "\\" is one backslash.
+std::string TextWithLineBreaks(const std::string& text);
+
 // --size: "2480x3508" in dots, "8x10in", "20x25cm", "200x250mm".
 SizeRequest ParseSize(const std::string& text);
 // --paper: a0..a5, letter, legal, with ",landscape" or ",portrait".

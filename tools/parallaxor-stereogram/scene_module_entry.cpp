@@ -1,0 +1,31 @@
+// The scenes module's one exported symbol: the table of its entry points,
+// each a thin call into the scenes library.
+#include "parallaxor-stereogram/scene_module.h"
+#include "scenes/model_loader.h"
+#include "scenes/text_depth.h"
+
+namespace {
+
+bool ModelDepth(const std::string& path, const px::scenes::ModelRenderSettings& settings,
+                px::scenes::DepthImage& out, std::string& error) {
+  px::scenes::Mesh mesh;
+  if (!px::scenes::LoadModel(path, px::scenes::LoadLimits{}, mesh, error)) return false;
+  if (!px::scenes::RenderModel(mesh, settings, out, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+const px::stereogram_tool::SceneModule Module = {
+    px::stereogram_tool::SceneModuleVersion,
+    &px::scenes::LooksLikeModel,
+    &px::scenes::RenderText,
+    &ModelDepth,
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const px::stereogram_tool::SceneModule* parallaxor_scene_module() {
+  return &Module;
+}
