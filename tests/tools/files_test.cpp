@@ -14,6 +14,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <thread>
 
 #include "rlekit_test_util.h"
@@ -155,6 +156,83 @@ TEST(RlekitFiles, OutputTargets) {
     for (const auto& e : fs::recursive_directory_iterator(dir.Path()))
       EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
   }
+}
+
+// A link under the output's name: the name rlekit makes up beside the
+// picture is never followed (the link is replaced by the page), a name the
+// user gave is followed as a shell would, except for a link that someone
+// else planted in a shared sticky folder; the input itself is never
+// written, whatever name reaches it.
+TEST(RlekitFiles, LinksUnderTheOutputsName) {
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* Name;
+    bool GivenName;      // -o PIC.ps, else the default name, also PIC.ps
+    const char* LinkTo;  // what PIC.ps links to
+    bool Shared;         // the folder is sticky and world-writable, the link another user's
+    int Status;
+    bool LinkReplaced;   // PIC.ps is a file with the page afterwards
+  };
+  const Case cases[] = {
+      {"default name, link to another picture", false, "OTHER.RLE", false, 0, true},
+      {"default name, planted link in a shared folder", false, "OTHER.RLE", true, 0, true},
+      {"default name, link to the input", false, "PIC.RLE", false, 2, false},
+      {"given name, link to the input", true, "PIC.RLE", false, 2, false},
+      {"given name, planted link in a shared folder", true, "OTHER.RLE", true, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Shared && !root) {
+      std::cout << "skipped (a link of another user needs root): " << c.Name << "\n";
+      continue;
+    }
+    TempFolder dir;
+    CopyFixture("W08PYRAM.RLE", dir / "PIC.RLE");
+    CopyFixture("W01SPHER.RLE", dir / "OTHER.RLE");
+    const std::string other = ReadText(dir / "OTHER.RLE");
+    const std::string picture = ReadText(dir / "PIC.RLE");
+    fs::create_symlink(c.LinkTo, dir.Path() / "PIC.ps");
+    if (c.Shared) {
+      ASSERT_EQ(::chmod(dir.Path().c_str(), 01777), 0);
+      ASSERT_EQ(::lchown((dir / "PIC.ps").c_str(), 65534, 65534), 0);  // nobody's link
+    }
+    std::vector<std::string> args = {"ps", dir / "PIC.RLE"};
+    if (c.GivenName) args.insert(args.end(), {"-o", dir / "PIC.ps"});
+    const CliResult r = Rlekit(args);
+    EXPECT_EQ(r.Status, c.Status) << r.Err;
+    EXPECT_EQ(ReadText(dir / "OTHER.RLE"), other);
+    EXPECT_EQ(ReadText(dir / "PIC.RLE"), picture);
+    EXPECT_EQ(fs::is_symlink(dir.Path() / "PIC.ps"), !c.LinkReplaced);
+    if (c.LinkReplaced) EXPECT_TRUE(IsWholePage(ReadText(dir / "PIC.ps")));
+    if (c.Status != 0) EXPECT_NE(r.Err.find(dir / "PIC.ps"), std::string::npos) << r.Err;
+    EXPECT_EQ(dir.Names().size(), 3u) << "no temporary file";
+  }
+}
+
+// A replaced output keeps its permissions, and its owner and group when
+// rlekit runs as root; a name of the longest legal length is written.
+TEST(RlekitFiles, AReplacedOutputKeepsItsOwnerAndModeAndALongNameIsWritten) {
+  TempFolder dir;
+  CopyFixture("W08PYRAM.RLE", dir / "PIC.RLE");
+  const std::string out = dir / "out.ps";
+  std::ofstream(out) << "old";
+  ASSERT_EQ(::chmod(out.c_str(), 0604), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) ASSERT_EQ(::chown(out.c_str(), 1234, 5678), 0);
+  const std::string longName = dir / (std::string(252, 'n') + ".ps");
+  for (const std::string& target : {out, longName}) {
+    const CliResult r = Rlekit({"ps", dir / "PIC.RLE", "-o", target});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_TRUE(IsWholePage(ReadText(target)));
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+  }
+  EXPECT_EQ(dir.Names().size(), 3u) << "no temporary file";
 }
 
 // -o /dev/stdout gives the page and nothing else on standard output.
@@ -329,7 +407,11 @@ TEST(RlekitFiles, AHugeInputIsReadWithLittleMemory) {
 TEST(RlekitFiles, ASignalMidWriteLeavesNothingBehind) {
   const std::string rlekit = std::string(PX_BINARY_DIR) + "/tools/rlekit/rlekit";
   int interrupted = 0;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+  // No core files from the signals whose default leaves one.
+  struct rlimit noCore {0, 0};
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                  SIGSYS}) {
     for (int delayUs : {0, 1000, 2000, 4000, 6000, 9000, 14000}) {
       SCOPED_TRACE(testing::Message() << "signal " << sig << " after " << delayUs << " us");
       TempFolder dir;
