@@ -17,6 +17,9 @@
 #include <iostream>
 #include <thread>
 
+#include <turbojpeg.h>
+
+#include "rlekit/image_io.h"
 #include "rlekit_test_util.h"
 
 extern char** environ;
@@ -399,6 +402,63 @@ TEST(RlekitFiles, AHugeInputIsReadWithLittleMemory) {
       EXPECT_LT(huge.PeakKb - small.PeakKb, 16L << 10) << "peak " << huge.PeakKb << " KB, " << small.PeakKb
                                                        << " KB for the same without the gap";
     }
+  }
+}
+
+// A small depth image or texture with a long tail after its last pixel (a
+// sparse hole: no disk) is decoded as a stream: memory follows the 64 x 64
+// pixels the header declares, not the 3 GB of the file. A file under /proc
+// reads as what its size at open says: nothing, refused with its name.
+TEST(RlekitFiles, ImagesAreDecodedAsAStreamWithMemoryOfTheirDeclaredSize) {
+  constexpr uintmax_t Tail = uintmax_t{3} << 30;
+  TempFolder dir;
+  std::vector<uint8_t> grey(64 * 64);
+  for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>(i % 64 * 4);
+  std::string error;
+  ASSERT_TRUE(WriteGreyPng(dir / "d.png", 64, 64, grey, error)) << error;
+  std::ofstream(dir / "d.pgm", std::ios::binary) << "P5\n64 64\n255\n"
+                                                  << std::string(grey.begin(), grey.end());
+  {
+    tjhandle tj = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(tj, grey.data(), 64, 0, 64, TJPF_GRAY, &jpeg, &size, TJSAMP_GRAY, 90, 0), 0);
+    std::ofstream(dir / "d.jpg", std::ios::binary).write(reinterpret_cast<const char*>(jpeg), size);
+    tjFree(jpeg);
+    tjDestroy(tj);
+  }
+  struct Case {
+    const char* Name;
+    std::string Image;
+    bool Texture;  // as the texture of a stereogram, else as the depth image to encode
+  };
+  const Case cases[] = {
+      {"PNG depth", "d.png", false}, {"PGM depth", "d.pgm", false}, {"JPEG depth", "d.jpg", false},
+      {"PNG texture", "d.png", true}, {"JPEG texture", "d.jpg", true},
+  };
+  const auto run = [&](const Case& c, const std::string& image) {
+    if (c.Texture)
+      return RunRlekitBinary(dir, {"stereogram", dir / "d.png", "--size", "800x64", "--texture", image, "-o", dir / "s.png"});
+    return RunRlekitBinary(dir, {"encode", image, "-o", dir / "e.RLE"});
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string padded = dir / ("padded-" + c.Image);
+    fs::copy_file(dir / c.Image, padded, fs::copy_options::overwrite_existing);
+    fs::resize_file(padded, fs::file_size(padded) + Tail);
+    const MeasuredRun plain = run(c, dir / c.Image);
+    const MeasuredRun huge = run(c, padded);
+    ASSERT_EQ(plain.Status, 0) << plain.Out;
+    EXPECT_EQ(huge.Status, 0) << huge.Out;
+    EXPECT_LT(huge.PeakKb - plain.PeakKb, 16L << 10) << "peak " << huge.PeakKb << " KB, " << plain.PeakKb
+                                                     << " KB without the tail";
+  }
+  for (bool texture : {false, true}) {
+    const CliResult r =
+        texture ? Rlekit({"stereogram", dir / "d.png", "--size", "800x64", "--texture", "/proc/self/pagemap", "-o", dir / "p.png"})
+                : Rlekit({"encode", "/proc/self/pagemap", "-o", dir / "p.RLE"});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_NE(r.Err.find("/proc/self/pagemap"), std::string::npos) << r.Err;
   }
 }
 
