@@ -462,6 +462,29 @@ TEST(RlekitFiles, ImagesAreDecodedAsAStreamWithMemoryOfTheirDeclaredSize) {
   }
 }
 
+// A wide oversampled stereogram takes tens of megabytes a thread: many
+// threads must not take more than the generator's budget of 1 GiB for the
+// bands in flight, and give the same picture as one thread.
+TEST(RlekitFiles, TheStereogramsMemoryIsBoundedWhateverTheThreads) {
+  TempFolder dir;
+  std::vector<uint8_t> grey(64 * 64);
+  for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>(i % 64 * 4);
+  std::string error;
+  ASSERT_TRUE(WriteGreyPng(dir / "d.png", 64, 64, grey, error)) << error;
+  const auto run = [&](int threads) {
+    return RunRlekitBinary(dir, {"stereogram", dir / "d.png", "--size", "200000x128", "--oversample", "8", "--seed",
+                                 "5", "--threads", std::to_string(threads), "-o",
+                                 dir / ("t" + std::to_string(threads) + ".png")});
+  };
+  const MeasuredRun one = run(1);
+  const MeasuredRun many = run(128);
+  ASSERT_EQ(one.Status, 0) << one.Out;
+  ASSERT_EQ(many.Status, 0) << many.Out;
+  EXPECT_LT(many.PeakKb, (1L << 20) + one.PeakKb) << "peak " << many.PeakKb << " KB on 128 threads, " << one.PeakKb
+                                                  << " KB on one";
+  EXPECT_TRUE(ReadText(dir / "t1.png") == ReadText(dir / "t128.png")) << "the threads changed the picture";
+}
+
 // A signal while the page is written leaves the folder as it was, or with
 // the whole page: never a part of it or a temporary file.
 TEST(RlekitFiles, ASignalMidWriteLeavesNothingBehind) {
