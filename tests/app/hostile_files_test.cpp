@@ -226,7 +226,9 @@ TEST(HostileFiles, EscDuringTheReadOfALongFileEndsTheCommandWithNoPage) {
     EXPECT_EQ(p.App.FileValid, !c.InValidation);
     EXPECT_FALSE(p.Reader.Failed());
     EXPECT_EQ(Names(r), std::vector<std::string>{"PYRAMID.RLE"}) << "no page, no temporary file";
-    if (c.Command == 3) EXPECT_NE(r.F.Chars(32, 19, 16), " PostScipt Done ");
+    if (c.Command == 3) {
+      EXPECT_NE(r.F.Chars(32, 19, 16), " PostScipt Done ");
+    }
   }
 }
 
