@@ -165,7 +165,9 @@ TEST(DosCreate, AReplacedFileKeepsItsOwnerAndModeAndALongNameIsWritten) {
   Write(top / "OUT.ps", "old");
   ::chmod((top / "OUT.ps").c_str(), 0640);
   const bool root = ::geteuid() == 0;
-  if (root) ASSERT_EQ(::chown((top / "OUT.ps").c_str(), 1234, 5678), 0);
+  if (root) {
+    ASSERT_EQ(::chown((top / "OUT.ps").c_str(), 1234, 5678), 0);
+  }
   DosConfig cfg;
   cfg.DriveC = top.string();
   Dos dos(cfg, HostFs::Real());

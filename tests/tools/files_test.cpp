@@ -206,8 +206,12 @@ TEST(RlekitFiles, LinksUnderTheOutputsName) {
     EXPECT_EQ(ReadText(dir / "OTHER.RLE"), other);
     EXPECT_EQ(ReadText(dir / "PIC.RLE"), picture);
     EXPECT_EQ(fs::is_symlink(dir.Path() / "PIC.ps"), !c.LinkReplaced);
-    if (c.LinkReplaced) EXPECT_TRUE(IsWholePage(ReadText(dir / "PIC.ps")));
-    if (c.Status != 0) EXPECT_NE(r.Err.find(dir / "PIC.ps"), std::string::npos) << r.Err;
+    if (c.LinkReplaced) {
+      EXPECT_TRUE(IsWholePage(ReadText(dir / "PIC.ps")));
+    }
+    if (c.Status != 0) {
+      EXPECT_NE(r.Err.find(dir / "PIC.ps"), std::string::npos) << r.Err;
+    }
     EXPECT_EQ(dir.Names().size(), 3u) << "no temporary file";
   }
 }
@@ -221,7 +225,9 @@ TEST(RlekitFiles, AReplacedOutputKeepsItsOwnerAndModeAndALongNameIsWritten) {
   std::ofstream(out) << "old";
   ASSERT_EQ(::chmod(out.c_str(), 0604), 0);
   const bool root = ::geteuid() == 0;
-  if (root) ASSERT_EQ(::chown(out.c_str(), 1234, 5678), 0);
+  if (root) {
+    ASSERT_EQ(::chown(out.c_str(), 1234, 5678), 0);
+  }
   const std::string longName = dir / (std::string(252, 'n') + ".ps");
   for (const std::string& target : {out, longName}) {
     const CliResult r = Rlekit({"ps", dir / "PIC.RLE", "-o", target});
