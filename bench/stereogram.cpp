@@ -79,6 +79,27 @@ void BM_StereogramA4Grey8Oversample4(benchmark::State& state) {
 }
 void BM_StereogramA4Anaglyph(benchmark::State& state) { Run(state, "WAVES", {"--anaglyph", "red-cyan"}); }
 
+// One thread on rows 200000 dots wide from the sphere: the default geometry
+// (0), and eyes 100 inches apart at 3000 DPI with the depth nearly the whole
+// distance (1), where the rays rise so slowly that the visibility walk
+// would reach tens of thousands of dots from every dot.
+void BM_StereogramWideRowGeometry(benchmark::State& state) {
+  const Depths& d = TheDepths();
+  const std::string out = (d.Dir / "wide.png").string();
+  std::vector<std::string> args = {"stereogram", d.Path("SPHERE"), "-o", out, "--size", "200000x16", "--seed", "1",
+                                   "--threads", "1", "--quiet"};
+  if (state.range(0) == 1) args.insert(args.end(), {"--eye", "100in", "--depth", "0.99", "--dpi", "3000"});
+  for (auto _ : state) {
+    std::ostringstream o, e;
+    if (px::rlekit::RunRlekit(args, o, e) != 0) {
+      state.SkipWithError(e.str().c_str());
+      break;
+    }
+  }
+  state.counters["Mdots_per_s"] = benchmark::Counter(200000.0 * 16 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_StereogramWideRowGeometry)->ArgName("extreme")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void OneAndAll(benchmark::internal::Benchmark* b) {
   b->Arg(1);
   b->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));

@@ -1,5 +1,6 @@
 // Reads the command line, chooses a front-end, builds the emulated PC and
 // runs the program on it.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   int code = 0;
+  int endSignal = 0;
   std::string fatal;
   {
     px::Machine machine(*frontend, dos);
@@ -95,9 +97,14 @@ int main(int argc, char** argv) {
       code = 0;
     } catch (const px::FrontendQuit& quit) {
       code = quit.ExitCode;
+      endSignal = quit.Signal;
     }
   }
   frontend.reset();  // gives the terminal back before anything is printed
   if (!fatal.empty()) std::fprintf(stderr, "%s\n", fatal.c_str());
+  if (endSignal != 0) {
+    std::signal(endSignal, SIG_DFL);
+    std::raise(endSignal);
+  }
   return code;
 }

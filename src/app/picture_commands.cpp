@@ -66,8 +66,8 @@ void MakePostScriptFile(Program& p) {
   if (a.FileValid) {
     ReadStereogramFile(p);
     // A failed write or a broken file has shown its own message and left no
-    // file: it is not reported as done.
-    if (!p.Reader.Failed()) PressAnyKeyText(p, " PostScipt Done ");
+    // file, and Esc left none either: neither is reported as done.
+    if (!p.Reader.Failed() && !p.Reader.ReadStopped) PressAnyKeyText(p, " PostScipt Done ");
   }
   a.GraphMode = graphMode;
 }

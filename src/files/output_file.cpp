@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 #include <vector>
 
@@ -32,7 +33,12 @@ const char* KindName(mode_t mode) {
 constexpr int Slots = 8;
 char PendingTemp[Slots][PATH_MAX + 1];
 volatile sig_atomic_t PendingUsed[Slots];
-constexpr int CleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Every signal whose default action ends the process, but for those of a
+// fault (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP), after which
+// nothing in the process is trusted. Only a named temporary file needs
+// them: an unnamed one goes with the process.
+constexpr int CleanupSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGPOLL, SIGPWR,  SIGSTKFLT};
 
 extern "C" void RemovePendingAndDie(int sig) {
   for (int i = 0; i < Slots; ++i)
@@ -110,14 +116,32 @@ int DescriptorNamed(const std::string& path) {
   return -1;
 }
 
+// Whether following the link at path is what the kernel's protected-symlinks
+// rule refuses: a link in a sticky world-writable folder, owned by neither
+// the user nor the folder's owner, could have been planted there by anyone.
+bool PlantedLink(const std::string& path, const struct stat& link) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat d {};
+  if (::stat(dir.c_str(), &d) != 0) return true;
+  const bool shared = (d.st_mode & S_ISVTX) && (d.st_mode & S_IWOTH);
+  return shared && link.st_uid != ::geteuid() && link.st_uid != d.st_uid;
+}
+
 // The final target of a chain of symbolic links (which need not exist yet),
-// or the name itself. False on a loop or a link that cannot be read.
-bool FollowLinks(std::string path, std::string& target, int& err) {
+// or the name itself. False on a loop, a link that cannot be read, or one
+// that PlantedLink refuses (err is then EACCES and planted is set).
+bool FollowLinks(std::string path, std::string& target, int& err, bool& planted) {
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
       target = path;
       return true;
+    }
+    if (PlantedLink(path, st)) {
+      planted = true;
+      err = EACCES;
+      return false;
     }
     std::vector<char> buf(PATH_MAX + 1);
     const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size() - 1);
@@ -136,6 +160,26 @@ bool FollowLinks(std::string path, std::string& target, int& err) {
   return false;
 }
 
+// Six characters for a temporary name, different each time.
+std::string RandomSuffix() {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  uint64_t bits = 0;
+  if (::getentropy(&bits, sizeof bits) != 0) bits = static_cast<uint64_t>(::getpid()) * 2654435761u ^ ::time(nullptr);
+  std::string s;
+  for (int i = 0; i < 6; ++i, bits /= 62) s.push_back(letters[bits % 62]);
+  return s;
+}
+
+// Gives the unnamed file of fd the name path; false with errno set.
+bool LinkUnnamed(int fd, const std::string& path) {
+  if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno == EEXIST) return false;
+  // Without the privilege AT_EMPTY_PATH needs, the descriptor's entry under
+  // /proc gives the same link.
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() { Discard(); }
@@ -150,7 +194,7 @@ void OutputFile::Discard() {
   Temp_.clear();
 }
 
-bool OutputFile::Open(const std::string& path, std::string& error) {
+bool OutputFile::Open(const std::string& path, std::string& error, OutputName name) {
   Discard();
   Path_ = path;
   Errno_ = 0;
@@ -160,16 +204,29 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     return false;
   };
   if (path.empty()) return fail("no file name");
-  if (const int fd = DescriptorNamed(path); fd >= 0) {
+  if (const int fd = DescriptorNamed(path); name == OutputName::Given && fd >= 0) {
     Fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (Fd_ < 0) return fail(Reason(errno));
     Direct_ = true;
     return true;
   }
-  int err = 0;
-  if (!FollowLinks(path, Target_, err)) return fail(Reason(err));
   struct stat st {};
-  const bool exists = ::stat(Target_.c_str(), &st) == 0;
+  bool exists = false;
+  int statErr = 0;
+  if (name == OutputName::MadeUp) {
+    // The name itself, whatever it is: a link under it is replaced.
+    Target_ = path;
+    exists = ::lstat(path.c_str(), &st) == 0;
+    statErr = exists ? 0 : errno;
+    if (exists && S_ISLNK(st.st_mode)) exists = false;
+  } else {
+    int err = 0;
+    bool planted = false;
+    if (!FollowLinks(path, Target_, err, planted))
+      return fail(planted ? "it is a link in a shared folder that belongs to someone else" : Reason(err));
+    exists = ::stat(Target_.c_str(), &st) == 0;
+    statErr = exists ? 0 : errno;
+  }
   if (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
     // A FIFO's open waits for a reader, as any writer's does.
     Fd_ = ::open(Target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -178,12 +235,17 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     return true;
   }
   if (exists && !S_ISREG(st.st_mode)) return fail(std::string("it is ") + KindName(st.st_mode));
-  if (!exists && errno != ENOENT) return fail(Reason(errno));
+  if (!exists && statErr != 0 && statErr != ENOENT) return fail(Reason(statErr));
 
   const std::size_t slash = Target_.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : Target_.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? Target_ : Target_.substr(slash + 1);
-  std::string temp = dir + "." + base + ".XXXXXX";
+  Dir_ = slash == std::string::npos ? "." : slash == 0 ? "/" : Target_.substr(0, slash);
+  // An unnamed file first: nothing of it is on the disk under any name
+  // until Commit, whatever ends the process.
+  Fd_ = ::open(Dir_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (Fd_ >= 0) return true;
+  // File systems without unnamed files: a short hidden name, so that a
+  // target name of any legal length leaves room for it.
+  std::string temp = Dir_ + "/.px-XXXXXX";
   {
     // The name is taken for the signal handler before the file exists, so
     // no moment leaves an unnamed leftover.
@@ -221,30 +283,53 @@ bool OutputFile::Commit(std::string& error) {
     return false;
   }
   int saved = Errno_;
-  if (::close(Fd_) != 0 && saved == 0) saved = errno;
-  Fd_ = -1;
   if (saved == 0 && !Direct_) {
-    // mkstemp makes the file private; give it the usual permissions, or
-    // those of the file it replaces.
+    // The permissions of the file replaced (and its owner and group where
+    // the user may give them), else the usual ones for a new file.
     struct stat old {};
-    mode_t mode = 0;
-    if (::stat(Target_.c_str(), &old) == 0) {
-      mode = old.st_mode & 07777;
+    if (::lstat(Target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+      // The owner first: a change of owner clears the set-id bits.
+      if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+        (void)!::fchown(Fd_, old.st_uid, old.st_gid);
+      ::fchmod(Fd_, old.st_mode & 07777);
     } else {
       const mode_t mask = ::umask(0);
       ::umask(mask);
-      mode = 0666 & ~mask;
+      ::fchmod(Fd_, 0666 & ~mask);
     }
-    ::chmod(Temp_.c_str(), mode);
-    if (::rename(Temp_.c_str(), Target_.c_str()) != 0) saved = errno;
+    // On the disk before it takes the old file's place, so a crash leaves
+    // the old file or the new one, never an empty one.
+    if (::fsync(Fd_) != 0 && errno != EINVAL && errno != EROFS) saved = errno;
   }
+  if (saved == 0 && !Direct_) {
+    // Held signals: the moment the unnamed file has a name of its own is
+    // over before any of them can end the process.
+    SignalsHeld held;
+    if (Temp_.empty()) {
+      for (int tries = 0; tries < 100; ++tries) {
+        const std::string temp = Dir_ + "/.px-" + RandomSuffix();
+        if (LinkUnnamed(Fd_, temp)) {
+          Temp_ = temp;
+          Remember(Temp_);
+          break;
+        }
+        if (errno != EEXIST) break;
+      }
+      if (Temp_.empty()) saved = errno != 0 ? errno : EEXIST;
+    }
+    if (saved == 0 && ::rename(Temp_.c_str(), Target_.c_str()) != 0) saved = errno;
+    if (saved == 0) {
+      Forget(Temp_);
+      Temp_.clear();
+    }
+  }
+  if (::close(Fd_) != 0 && saved == 0) saved = errno;
+  Fd_ = -1;
   if (saved != 0) {
     Discard();
     error = "cannot write '" + Path_ + "': " + Reason(saved);
     return false;
   }
-  if (!Temp_.empty()) Forget(Temp_);
-  Temp_.clear();
   return true;
 }
 
@@ -255,9 +340,9 @@ bool IsStandardOutput(const std::string& path) {
          a.st_ino == b.st_ino;
 }
 
-bool WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+bool WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error, OutputName name) {
   OutputFile file;
-  if (!file.Open(path, error)) return false;
+  if (!file.Open(path, error, name)) return false;
   file.Write(bytes.data(), bytes.size());
   return file.Commit(error);
 }

@@ -1,21 +1,31 @@
 // Where every command writes its output.
 //
 // OutputFile takes the output name as it stands when it is opened:
-//   - a regular file, or a name that does not exist yet: the bytes go to a
-//     hidden temporary file beside it, which Commit renames into place, so
-//     the file appears complete or not at all and the old one stays until
-//     then;
-//   - a symbolic link: followed to its final target, which is replaced as
-//     above; the link itself is kept;
+//   - a regular file, or a name that does not exist yet: the bytes go to an
+//     unnamed temporary file in the same folder (or, where the file system
+//     has none, a hidden one with a short name), which Commit flushes to the
+//     disk and renames into place, so the file appears complete or not at
+//     all and the old one stays until then. A replaced file keeps its
+//     permissions, and its owner and group where the user may give them
+//     (root). Other names of a hard-linked file keep the old content: the
+//     name is given a new file, the old one is not written over;
+//   - a symbolic link: a name the user gave (-o) is followed to its final
+//     target, which is replaced as above, the link kept, as a shell's
+//     redirection would; but a link in a sticky world-writable folder (such
+//     as /tmp) that belongs to neither the user nor the folder's owner is
+//     refused, as the kernel's protected-symlinks rule would refuse it. A
+//     name the tool made up (OutputName::MadeUp: the page beside a picture)
+//     is never followed: the link itself is replaced by the file;
 //   - a character device or a FIFO (/dev/null, a terminal, a pipe): written
 //     directly; Commit only closes it; /dev/stdout, /dev/stderr and
 //     /dev/fd/N are written through the process's own descriptor;
 //   - a directory, a socket or a block device: refused by Open with a
 //     message that names the file.
-// Until Commit succeeds the temporary file is removed when the object goes,
-// and also when the process is ended by SIGINT, SIGTERM, SIGHUP or SIGPIPE (the
-// signal then ends the process as it would have). Error messages name the
-// file and the reason: "cannot write 'P.ps': No space left on device".
+// Until Commit succeeds a named temporary file is removed when the object
+// goes, and also when the process is ended by any signal whose default is to
+// end it (the signal then ends the process as it would have); an unnamed one
+// leaves nothing in any case. Error messages name the file and the reason:
+// "cannot write 'P.ps': No space left on device".
 #pragma once
 
 #include <cstddef>
@@ -26,6 +36,9 @@
 
 namespace px::files {
 
+// Whether the output's name is one the user gave, or one the tool made up.
+enum class OutputName { Given, MadeUp };
+
 class OutputFile {
  public:
   OutputFile() = default;
@@ -33,7 +46,7 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();
 
-  bool Open(const std::string& path, std::string& error);
+  bool Open(const std::string& path, std::string& error, OutputName name = OutputName::Given);
   // False once a write has failed; Commit then reports why.
   bool Write(const uint8_t* data, std::size_t size);
   bool Commit(std::string& error);
@@ -48,7 +61,8 @@ class OutputFile {
  private:
   std::string Path_;    // the name as given, for messages
   std::string Target_;  // what Commit replaces: the link's final target
-  std::string Temp_;
+  std::string Dir_;     // the folder of Target_, where the temporary file lives
+  std::string Temp_;    // the temporary file's name; empty while it has none
   int Fd_ = -1;
   int Errno_ = 0;  // of the first failed write
   bool Direct_ = false;
@@ -59,6 +73,7 @@ class OutputFile {
 bool IsStandardOutput(const std::string& path);
 
 // Writes bytes to an output as above, in one piece.
-bool WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
+bool WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error,
+                 OutputName name = OutputName::Given);
 
 }  // namespace px::files

@@ -93,13 +93,6 @@ bool DeclaredSize(const std::vector<uint8_t>& b, long& w, long& h) {
 
 std::string SysError() { return std::strerror(errno); }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 // Rec. 601 luminance of 0..1 components.
 float Luma(float r, float g, float b) { return 0.299f * r + 0.587f * g + 0.114f * b; }
 
@@ -191,23 +184,32 @@ bool ReadPng(std::FILE* f, const std::string& path, GreyImage& image, std::strin
 
 // --- PNM reading -------------------------------------------------------------
 
+// Reads a PGM/PPM from the file as a stream, through a buffer of a fixed
+// size, past the two bytes of its magic number.
 class PnmParser {
  public:
-  explicit PnmParser(std::vector<uint8_t> bytes) : B_(std::move(bytes)) {}
+  explicit PnmParser(files::InputFile& file) : F_(file) {
+    uint8_t magic[2];
+    for (std::size_t got = 0; got < 2;) {
+      const long n = F_.Read(magic + got, 2 - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+  }
 
   // Reads a decimal number after blanks and comments; false when none.
   bool Number(long& v) {
     for (;;) {
-      while (Pos_ < B_.size() && std::isspace(B_[Pos_])) ++Pos_;
-      if (Pos_ < B_.size() && B_[Pos_] == '#') {
-        while (Pos_ < B_.size() && B_[Pos_] != '\n') ++Pos_;
+      while (Fill() && std::isspace(B_[Pos_])) ++Pos_;
+      if (Fill() && B_[Pos_] == '#') {
+        while (Fill() && B_[Pos_] != '\n') ++Pos_;
         continue;
       }
       break;
     }
-    if (Pos_ >= B_.size() || !std::isdigit(B_[Pos_])) return false;
+    if (!Fill() || !std::isdigit(B_[Pos_])) return false;
     v = 0;
-    while (Pos_ < B_.size() && std::isdigit(B_[Pos_])) {
+    while (Fill() && std::isdigit(B_[Pos_])) {
       v = v * 10 + (B_[Pos_++] - '0');
       if (v > 1000000) return false;
     }
@@ -215,28 +217,41 @@ class PnmParser {
   }
   // Binary samples start after exactly one blank following the header.
   bool SkipOneBlank() {
-    if (Pos_ >= B_.size() || !std::isspace(B_[Pos_])) return false;
+    if (!Fill() || !std::isspace(B_[Pos_])) return false;
     ++Pos_;
     return true;
   }
-  std::size_t Remaining() const { return Pos_ < B_.size() ? B_.size() - Pos_ : 0; }
+  uint64_t Remaining() const { return (Len_ - Pos_) + F_.Left(); }
   bool Binary(int bytesPer, long& v) {
-    if (Pos_ + static_cast<std::size_t>(bytesPer) > B_.size()) return false;
-    v = bytesPer == 2 ? (B_[Pos_] << 8 | B_[Pos_ + 1]) : B_[Pos_];
-    Pos_ += static_cast<std::size_t>(bytesPer);
+    v = 0;
+    for (int k = 0; k < bytesPer; ++k) {
+      if (!Fill()) return false;
+      v = v << 8 | B_[Pos_++];
+    }
     return true;
   }
+  bool Failed() const { return Failed_; }
 
  private:
-  std::vector<uint8_t> B_;
-  std::size_t Pos_ = 2;
+  bool Fill() {
+    if (Pos_ < Len_) return true;
+    const long n = F_.Read(B_, sizeof B_);
+    if (n < 0) Failed_ = true;
+    Pos_ = 0;
+    Len_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+    return Len_ > 0;
+  }
+  files::InputFile& F_;
+  uint8_t B_[64 * 1024];
+  std::size_t Pos_ = 0, Len_ = 0;
+  bool Failed_ = false;
 };
 
-bool ReadPnm(std::vector<uint8_t> bytes, const std::string& path, GreyImage& image, std::string& error) {
-  const char kind = static_cast<char>(bytes[1]);
+bool ReadPnm(files::InputFile& file, char kind, const std::string& path, GreyImage& image, std::string& error) {
   const bool colour = kind == '3' || kind == '6';
   const bool binary = kind == '5' || kind == '6';
-  PnmParser p(std::move(bytes));
+  const auto parser = std::make_unique<PnmParser>(file);
+  PnmParser& p = *parser;
   long w = 0, h = 0, maxval = 0;
   if (!p.Number(w) || !p.Number(h) || !p.Number(maxval) || w < 1 || h < 1 || w > MaxSide || h > MaxSide ||
       maxval < 1 || maxval > 65535) {
@@ -268,7 +283,7 @@ bool ReadPnm(std::vector<uint8_t> bytes, const std::string& path, GreyImage& ima
     for (int k = 0; k < channels; ++k) {
       long v = 0;
       if (!(binary ? p.Binary(bytesPer, v) : p.Number(v))) {
-        error = "'" + path + "' ends before all its pixels";
+        error = p.Failed() ? file.Error() : "'" + path + "' ends before all its pixels";
         return false;
       }
       if (v > maxval) v = maxval;
@@ -281,47 +296,30 @@ bool ReadPnm(std::vector<uint8_t> bytes, const std::string& path, GreyImage& ima
 }  // namespace
 
 bool ReadGreyImage(const std::string& path, GreyImage& image, std::string& error) {
-  const int fd = files::OpenInput(path, error);
-  if (fd < 0) return false;
-  // The header first: an image of a size the tool does not take is refused
-  // before its data are read.
+  // The file is decoded as a stream, so memory follows the size the image
+  // declares, not the file's. The header first: an image of a size the tool
+  // does not take is refused before its data are read.
+  files::InputFile file;
+  if (!file.Open(path, error)) return false;
   constexpr std::size_t HeaderBytes = 256 * 1024;
-  std::vector<uint8_t> bytes;
-  uint8_t buf[65536];
+  const std::vector<uint8_t>& head = file.Peek(HeaderBytes);
   long w = 0, h = 0;
-  bool checked = false;
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = "cannot read '" + path + "': " + SysError();
-      ::close(fd);
-      return false;
-    }
-    bytes.insert(bytes.end(), buf, buf + n);
-    if (!checked && (n == 0 || bytes.size() >= HeaderBytes)) {
-      checked = true;
-      if (DeclaredSize(bytes, w, h) && !SizeTaken(w, h)) {
-        error = TooLarge(path, w, h);
-        ::close(fd);
-        return false;
-      }
-    }
-    if (n == 0) break;
+  if (DeclaredSize(head, w, h) && !SizeTaken(w, h)) {
+    error = TooLarge(path, w, h);
+    return false;
   }
-  ::close(fd);
   static const uint8_t pngSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (bytes.size() >= 8 && std::memcmp(bytes.data(), pngSig, 8) == 0) {
-    File f(std::fopen(path.c_str(), "rb"));
+  if (head.size() >= 8 && std::memcmp(head.data(), pngSig, 8) == 0) {
+    std::FILE* f = file.Stream();
     if (!f) {
       error = "cannot read '" + path + "': " + SysError();
       return false;
     }
-    return ReadPng(f.get(), path, image, error);
+    return ReadPng(f, path, image, error);
   }
-  if (bytes.size() >= 3 && bytes[0] == 'P' && std::strchr("2356", bytes[1]) && bytes[1] != 0)
-    return ReadPnm(std::move(bytes), path, image, error);
-  if (LooksLikeJpeg(bytes)) return ReadJpegGrey(bytes, path, MaxSide, MaxPixels, image, error);
+  if (head.size() >= 3 && head[0] == 'P' && std::strchr("2356", head[1]) && head[1] != 0)
+    return ReadPnm(file, static_cast<char>(head[1]), path, image, error);
+  if (LooksLikeJpeg(head)) return ReadJpegGrey(file, MaxSide, MaxPixels, image, error);
   error = "'" + path + "' is neither a PNG, a PGM/PPM nor a JPEG image";
   return false;
 }

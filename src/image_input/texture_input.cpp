@@ -17,11 +17,14 @@ constexpr png_uint_32 MaxPixels = 1u << 24;
 }  // namespace
 
 bool ReadTexture(const std::string& path, stereo::ColourTexture& texture, std::string& error) {
-  std::vector<uint8_t> bytes;
-  if (!files::ReadWholeFile(path, bytes, error)) return false;
+  // Decoded as a stream from the file: memory follows the picture's
+  // declared size, not the file's.
+  files::InputFile file;
+  if (!file.Open(path, error)) return false;
+  const std::vector<uint8_t>& bytes = file.Peek(8);
   if (LooksLikeJpeg(bytes)) {
     JpegPixels jpeg;
-    if (!DecodeJpeg(bytes, path, 3, MaxSide, MaxPixels, jpeg, error)) return false;
+    if (!DecodeJpeg(file, 3, MaxSide, MaxPixels, jpeg, error)) return false;
     texture.Width = jpeg.Width;
     texture.Height = jpeg.Height;
     texture.Rgb.resize(static_cast<std::size_t>(jpeg.Width) * jpeg.Height);
@@ -43,7 +46,12 @@ bool ReadTexture(const std::string& path, stereo::ColourTexture& texture, std::s
     error = "texture '" + path + "' " + why;
     return false;
   };
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+  std::FILE* stream = file.Stream();
+  if (!stream) {
+    error = file.Error();
+    return false;
+  }
+  if (!png_image_begin_read_from_stdio(&image, stream))
     return fail(std::string("is not a readable PNG image: ") + image.message);
   if (image.width < 1 || image.height < 1 || image.width > MaxSide || image.height > MaxSide ||
       static_cast<unsigned long long>(image.width) * image.height > MaxPixels)

@@ -1,5 +1,6 @@
 #include "imaging/file_validation.h"
 
+#include "imaging/read_breaks.h"
 #include "platform/vga_palette.h"
 #include "shell/prompts.h"
 #include "shell/viewer_frame.h"
@@ -23,7 +24,15 @@ ReadFailure CheckFile(Program& p) {
   uint16_t lastValue = 0;
   bool counted = false;
   uint8_t b = 0;
+  uint32_t sinceBreak = 0;
   while (file->ReadByte(b)) {
+    if (++sinceBreak == BytesBetweenBreaks) {
+      sinceBreak = 0;
+      if (EscDuringRead(p)) {
+        p.Reader.ReadStopped = true;
+        return ReadFailure::None;
+      }
+    }
     if (b > 33) {
       const uint16_t value = static_cast<uint16_t>(b - 33);
       sum = static_cast<uint16_t>((sum + value) % 1024);
@@ -51,7 +60,14 @@ void ValidateFile(Program& p) {
   else
     p.Win.PutTextCentred(MessageRow, MessageFore, MessageBack, app.MessageText);
 
+  p.Reader.ReadStopped = false;
   p.Reader.Failure = CheckFile(p);
+  if (p.Reader.ReadStopped) {
+    // Esc: the command ends quietly, as a view stopped with Esc does.
+    app.FileValid = false;
+    app.MessageText.clear();
+    return;
+  }
   if (!p.Reader.Failed()) {
     app.FileValid = true;
     return;

@@ -129,7 +129,10 @@ void WritePostScriptHeader(Program& p, std::string_view dir, std::string_view ba
     // unrelated file, which must not be replaced.
     const std::string picture = p.M.Disk.HostName(p.Reader.BoundPath);
     if (picture.empty()) return;
-    ps.Out = p.M.Disk.CreateHostText(Text(dir), PostScriptHostName(picture, baseName), PrintBufferBytes);
+    // The picture itself is never replaced by its page, whatever name leads
+    // to it.
+    ps.Out = p.M.Disk.CreateHostText(Text(dir), PostScriptHostName(picture, baseName), PrintBufferBytes,
+                                     p.Reader.BoundPath);
   }
   if (!ps.Out) return;
   DosTextWriter& out = *ps.Out;

@@ -5,6 +5,7 @@
 #include "shell/prompts.h"
 #include "shell/viewer_frame.h"
 #include "imaging/postscript_writer.h"
+#include "imaging/read_breaks.h"
 #include "imaging/screen_renderers.h"
 #include "platform/vga_palette.h"
 #include "tui/key_codes.h"
@@ -43,7 +44,8 @@ std::string_view FailureText(ReadFailure failure, bool printing) {
 // Stops the decoding with a message; for a view the caller shows it. The
 // first failure is the one reported.
 void Fail(Program& p, ReadFailure failure) {
-  if (p.Reader.Failed()) return;
+  // After Esc the file only seems to end: that is no failure.
+  if (p.Reader.Failed() || p.Reader.ReadStopped) return;
   p.Reader.Failure = failure;
   p.App.MessageText = Text(FailureText(failure, Printing(p)));
 }
@@ -54,9 +56,23 @@ void FailFormat(Program& p) {
   Fail(p, readError ? ReadFailure::Read : ReadFailure::Format);
 }
 
-bool ReadByte(Program& p, uint8_t& b) { return p.Reader.File->ReadByte(b); }
+// Every so many bytes the keyboard is looked at; after Esc the file reads as
+// ended, so every loop over it stops.
+bool ReadByte(Program& p, uint8_t& b) {
+  ReaderState& r = p.Reader;
+  if (r.ReadStopped) return false;
+  if (++r.BytesSinceBreak == BytesBetweenBreaks) {
+    r.BytesSinceBreak = 0;
+    if (EscDuringRead(p)) {
+      r.ReadStopped = true;
+      r.StopRequested = true;
+      return false;
+    }
+  }
+  return r.File->ReadByte(b);
+}
 
-bool AtEnd(Program& p) { return p.Reader.File->AtEnd(); }
+bool AtEnd(Program& p) { return p.Reader.ReadStopped || p.Reader.File->AtEnd(); }
 
 // Skips bytes 0..13; false when the file ends first.
 bool SkipLeadIn(Program& p, uint8_t& b) {
@@ -180,6 +196,7 @@ void DecodeBody(Program& p) {
     r.BlockCount = RefillBlock(p);
     // The token loop needs a value: an empty body, or one that goes on with
     // nothing but blanks after a complete token, has none.
+    if (r.ReadStopped) return;
     if (r.BlockCount == 0 || p.Reader.File->Failed()) {
       FailFormat(p);
       return;
@@ -198,6 +215,10 @@ void DecodeBody(Program& p) {
 
 void FinishPostScript(Program& p) {
   ReaderState& r = p.Reader;
+  if (r.ReadStopped) {
+    AbandonPostScript(p);
+    return;
+  }
   if (!r.Failed()) {
     if (!WritePostScriptTrailer(p)) Fail(p, ReadFailure::Write);
   } else {
@@ -258,6 +279,8 @@ void ReadStereogramFile(Program& p) {
   AppState& app = p.App;
   r.Failure = ReadFailure::None;
   r.StopRequested = false;
+  r.ReadStopped = false;
+  r.BytesSinceBreak = 0;
   if (app.GraphMode != NoGraphics) ShowFooter(p, EscapeText);
   r.LineCounter = 0;
   const Text& name = app.RleFileName;

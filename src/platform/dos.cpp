@@ -159,8 +159,8 @@ struct Dos::Impl {
 
   // Creates the text file dir/name (a host directory of the drive); see
   // Dos::CreateHostText for what may be replaced.
-  std::unique_ptr<DosTextWriter> CreateIn(uint8_t drive, const std::string& dir, const std::string& name,
-                                          std::size_t bufferBytes);
+  std::unique_ptr<DosTextWriter> CreateIn(const std::string& dir, const std::string& name,
+                                          std::size_t bufferBytes, const std::string& source);
 
   bool Resolve(const Text& path, bool allowNew, Where& w) {
     if (path.find('\0') != Text::npos) return false;
@@ -476,53 +476,62 @@ std::unique_ptr<DosTextWriter> Dos::CreateText(const Text& path, std::size_t buf
   if (!I_->Resolve(path, true, w) || w.Comps.empty() || w.LastIsDir) return nullptr;
   const std::string name = w.Comps.back().Host;
   w.Comps.pop_back();
-  return I_->CreateIn(w.Drive, I_->HostDirOf(w.Drive, w.Comps), name, bufferBytes);
+  return I_->CreateIn(I_->HostDirOf(w.Drive, w.Comps), name, bufferBytes, {});
 }
 
 std::unique_ptr<DosTextWriter> Dos::CreateHostText(const Text& dir, const std::string& hostName,
-                                                   std::size_t bufferBytes) {
+                                                   std::size_t bufferBytes, const Text& source) {
   Impl::Where w;
   if (!I_->Resolve(dir, false, w) || !w.LastIsDir) return nullptr;
-  return I_->CreateIn(w.Drive, I_->HostDirOf(w.Drive, w.Comps), hostName, bufferBytes);
+  std::string sourceHost;
+  if (!source.empty()) {
+    Impl::Where s;
+    if (!I_->Resolve(source, false, s) || s.LastIsDir) return nullptr;
+    sourceHost = I_->HostDirOf(s.Drive, s.Comps);
+  }
+  return I_->CreateIn(I_->HostDirOf(w.Drive, w.Comps), hostName, bufferBytes, sourceHost);
 }
 
-std::unique_ptr<DosTextWriter> Dos::Impl::CreateIn(uint8_t drive, const std::string& dir, const std::string& name,
-                                                   std::size_t bufferBytes) {
+std::unique_ptr<DosTextWriter> Dos::Impl::CreateIn(const std::string& dir, const std::string& name,
+                                                   std::size_t bufferBytes, const std::string& source) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
       name.find('\0') != std::string::npos)
     return nullptr;
-  std::string target = JoinHost(dir, name);
-  switch (Fs->Stat(target, false).Kind) {
+  const std::string target = JoinHost(dir, name);
+  const HostStat entry = Fs->Stat(target, false);
+  switch (entry.Kind) {
     case HostKind::Missing:
       break;
     case HostKind::File:
       if (!Fs->Stat(target, true).Writable) return nullptr;  // read-only
       break;
-    case HostKind::Symlink: {
-      // The file the link leads to is replaced and the link kept, as long
-      // as it is a writable file on this drive.
-      std::string real = Fs->RealPath(target);
-      if (real.empty() || !IsWithin(Root[drive - 1], real)) return nullptr;
-      HostStat st = Fs->Stat(real, true);
-      if (st.Kind != HostKind::File || !st.Writable) return nullptr;
-      target = real;
+    case HostKind::Symlink:
+      // The name is replaced, never what it leads to: a link planted under
+      // the page's name cannot send the page over another file.
       break;
-    }
     default:
       // A directory, or a device, FIFO or socket: replacing one with a
       // file would destroy it, and writing into one is not making a file.
       return nullptr;
   }
-  const std::size_t slash = target.rfind('/');
-  const std::string targetDir = slash == 0 ? "/" : target.substr(0, slash);
-  const std::string targetName = target.substr(slash + 1);
+  if (!source.empty()) {
+    // The picture itself under this name (a hard link, or a link to it) is
+    // never replaced by its own page.
+    const HostStat from = Fs->Stat(source, true);
+    for (bool follow : {false, true}) {
+      const HostStat to = Fs->Stat(target, follow);
+      if (to.Kind != HostKind::Missing && to.Device == from.Device && to.Inode == from.Inode) return nullptr;
+    }
+  }
   // The text goes into a hidden file beside the target, which takes the
-  // target's place only when it is complete.
+  // target's place only when it is complete. Its name is short, so that a
+  // target name of any legal length still leaves room for it.
   for (int n = 0; n < 100; ++n) {
-    std::string temp = JoinHost(targetDir, "." + targetName + "." + std::to_string(::getpid()) + "-" +
-                                               std::to_string(n) + ".tmp");
-    if (auto f = Fs->CreateNew(temp))
+    std::string temp = JoinHost(dir, ".px" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp");
+    if (auto f = Fs->CreateNew(temp)) {
+      if (entry.Kind == HostKind::File) f->TakeOwnerAndMode(entry);
       return std::make_unique<HostWriter>(*Fs, std::move(f), temp, target, bufferBytes == 0 ? 1 : bufferBytes);
+    }
     if (Fs->Stat(temp, false).Kind == HostKind::Missing) break;  // not a name clash: the directory refuses
   }
   return nullptr;

@@ -130,11 +130,15 @@ class Dos {
   // Creates (or replaces) a text file in a directory given by its DOS path,
   // under an exact host name, so that no alias can stand for another file.
   // An existing entry is replaced only when it has exactly that name and is
-  // a writable file, or a link to one on the same drive (the file is
-  // replaced, the link kept). A directory, device, FIFO, socket, read-only
-  // file, dangling link or link off the drive is refused: nullptr.
+  // a writable file (which keeps its owner, group and permissions), or a
+  // symbolic link: the link itself is replaced by the file, whatever it
+  // leads to, so a link planted under the name never sends the text over
+  // another file. Other names of a hard-linked file keep the old content.
+  // A directory, device, FIFO, socket or read-only file is refused: nullptr.
+  // With a source (the DOS path of the file the text is made from), a name
+  // that is that file (a hard link of it, or a link to it) is refused too.
   std::unique_ptr<DosTextWriter> CreateHostText(const Text& dir, const std::string& hostName,
-                                                std::size_t bufferBytes);
+                                                std::size_t bufferBytes, const Text& source = {});
 
   // The host path a DOS path stands for, or empty when it leaves its drive.
   std::string HostPath(const Text& path);

@@ -45,6 +45,9 @@ namespace px {
 // (Ctrl+C in the terminal, closing the window). Only main catches it.
 struct FrontendQuit {
   int ExitCode = 0;
+  // A signal that ended the program (SIGTERM): main raises it again once
+  // everything is given back, so the program ends as the signal ends it.
+  int Signal = 0;
 };
 
 }  // namespace px

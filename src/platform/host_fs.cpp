@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <climits>
@@ -24,18 +25,22 @@ HostKind KindOfMode(mode_t m) {
 
 class RealReadFile : public HostReadFile {
  public:
-  explicit RealReadFile(int fd) : Fd_(fd) {}
+  RealReadFile(int fd, uint64_t size) : Fd_(fd), Left_(size) {}
   ~RealReadFile() override { ::close(Fd_); }
   long Read(void* buf, std::size_t n) override {
+    n = static_cast<std::size_t>(std::min<uint64_t>(n, Left_));
+    if (n == 0) return 0;
     for (;;) {
       ssize_t got = ::read(Fd_, buf, n);
       if (got < 0 && errno == EINTR) continue;
+      if (got > 0) Left_ -= static_cast<uint64_t>(got);
       return static_cast<long>(got);
     }
   }
 
  private:
   int Fd_;
+  uint64_t Left_;  // bytes of the size at open not read yet
 };
 
 // A file being written. When the file system allows it, the file has no name
@@ -65,6 +70,13 @@ class RealWriteFile : public HostWriteFile {
     ok = ::close(Fd_) == 0 && ok;
     Fd_ = -1;
     return ok;
+  }
+  void TakeOwnerAndMode(const HostStat& of) override {
+    if (Fd_ < 0) return;
+    // The owner first: a change of owner clears the set-id bits.
+    if (of.Uid != ::geteuid() || of.Gid != ::getegid())
+      (void)!::fchown(Fd_, static_cast<uid_t>(of.Uid), static_cast<gid_t>(of.Gid));
+    ::fchmod(Fd_, static_cast<mode_t>(of.Mode & 07777));
   }
 
  private:
@@ -120,6 +132,11 @@ class RealHostFs : public HostFs {
     r.Size = static_cast<uint64_t>(st.st_size);
     r.MTime = static_cast<int64_t>(st.st_mtime);
     r.Writable = ::access(path.c_str(), W_OK) == 0;
+    r.Device = static_cast<uint64_t>(st.st_dev);
+    r.Inode = static_cast<uint64_t>(st.st_ino);
+    r.Mode = static_cast<uint32_t>(st.st_mode & 07777);
+    r.Uid = static_cast<uint32_t>(st.st_uid);
+    r.Gid = static_cast<uint32_t>(st.st_gid);
     return r;
   }
 
@@ -154,7 +171,7 @@ class RealHostFs : public HostFs {
     }
     int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return std::make_unique<RealReadFile>(fd);
+    return std::make_unique<RealReadFile>(fd, static_cast<uint64_t>(st.st_size));
   }
 
   std::unique_ptr<HostWriteFile> CreateNew(const std::string& path) override {

@@ -19,6 +19,12 @@ struct HostStat {
   uint64_t Size = 0;
   int64_t MTime = 0;  // seconds since the epoch
   bool Writable = false;  // the user may write it
+  // Which file it is (two names of one file share both) and whose.
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  uint32_t Mode = 0;  // permission bits
+  uint32_t Uid = 0;
+  uint32_t Gid = 0;
 };
 
 struct HostDirEntry {
@@ -40,6 +46,10 @@ class HostWriteFile {
   virtual bool Write(const char* data, std::size_t n) = 0;
   // Flushes to the disk and closes; false when that failed.
   virtual bool Close() = 0;
+  // Gives the file the permission bits, and where the user may (root), the
+  // owner and group of the file it is about to replace, so a replaced file
+  // stays its owner's.
+  virtual void TakeOwnerAndMode(const HostStat& of) { (void)of; }
 };
 
 class HostFs {
@@ -57,7 +67,9 @@ class HostFs {
   // Bytes free to the user on the file system of path; -1 when unknown.
   virtual int64_t FreeBytes(const std::string& path) = 0;
   // Opens a regular file for reading; nullptr otherwise (also for FIFOs and
-  // devices, which could block or never end).
+  // devices, which could block or never end). It is read up to the size it
+  // has when it is opened and no further, so a file that claims no size
+  // (under /proc) or grows while it is read still ends.
   virtual std::unique_ptr<HostReadFile> OpenRead(const std::string& path) = 0;
   // Creates a new file, failing when the name exists.
   virtual std::unique_ptr<HostWriteFile> CreateNew(const std::string& path) = 0;

@@ -38,6 +38,11 @@ struct ReaderState {
   uint16_t LineIndex = 0;
   int16_t LineCounter = 0;
   bool StopRequested = false;
+  // Esc during a long read of the file (the validation or the reader): the
+  // command ends there, with no message and no PostScript file.
+  bool ReadStopped = false;
+  // Bytes taken from the file since the last look at the keyboard.
+  uint32_t BytesSinceBreak = 0;
   // The file bound by the validation, opened by the reader.
   std::unique_ptr<DosFileReader> File;
   // The DOS path the validation bound; the reader opens it without naming

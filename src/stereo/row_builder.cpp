@@ -15,27 +15,65 @@ RowBuilder::RowBuilder(const DepthTables& tables, int width, bool hiddenSurface)
   Levels_.assign(static_cast<std::size_t>(width) + 2 * Pad_, 0);
   RightRise_.assign(Levels_.size(), Nothing);
   LeftRise_.assign(Levels_.size(), Nothing);
+  SmallTop_.assign((Levels_.size() + Small - 1) / Small, 0);
+  BigTop_.assign((Levels_.size() + Big - 1) / Big, 0);
   Same_.resize(static_cast<std::size_t>(width));
   Identity_.resize(static_cast<std::size_t>(width));
   for (int x = 0; x < width; ++x) Identity_[x] = x;
 }
 
 // Walks outwards from x along the rays to both eyes: the point is hidden from
-// one eye when the surface at x - t or x + t reaches the ray. The walk stops
-// as soon as nothing further out on either side can reach the ray. Needs the
-// left bounds up to x.
-bool RowBuilder::BothEyesSee(int x, int level) const {
+// one eye when the surface at x - t or x + t reaches the ray. Each side's
+// walk stops as soon as nothing further out on that side can reach the ray.
+// Needs the left bounds up to x.
+bool RowBuilder::BothEyesSee(int x, int level) const { return !HiddenOn<1>(x, level) && !HiddenOn<-1>(x, level); }
+
+// Side +1 walks right, -1 left. A block of columns that lies whole further
+// out, inside the row, and whose highest level is below the ray where the
+// block begins is passed at once: the ray only rises across it.
+template <int Side>
+bool RowBuilder::HiddenOn(int x, int level) const {
   const int64_t slow = T_.SlowestStep;
-  const std::size_t at = static_cast<std::size_t>(Pad_ + x);
-  const int64_t* right = RightRise_.data() + at;
-  const int64_t* left = LeftRise_.data() + at;
+  const int64_t at = Pad_ + x;
+  const int64_t rowFirst = Pad_, rowEnd = Pad_ + Width_;  // the row's columns in Levels_
+  const int64_t* bound = (Side > 0 ? RightRise_ : LeftRise_).data();
+  const uint16_t* lv = Levels_.data();
   const int64_t base = static_cast<int64_t>(level) * RayScale;
-  const uint16_t* lv = Levels_.data() + at;
   const int64_t step = T_.RayStep[level];
-  for (int t = 1;; ++t) {
+  const auto below = [&](int size, const std::vector<uint16_t>& tops, int64_t i, int64_t ray) {
+    const int64_t first = Side > 0 ? i : i - (size - 1);
+    return first % size == 0 && first >= rowFirst && first + size <= rowEnd &&
+           tops[static_cast<std::size_t>(first / size)] * int64_t{RayScale} < ray;
+  };
+  for (int64_t t = 1;;) {
     const int64_t ray = base + t * step;
-    if (std::max(lv[-t], lv[t]) * int64_t{RayScale} >= ray) return false;
-    if (right[t] + (x + t) * slow < ray && left[-t] - (x - t) * slow < ray) return true;
+    const int64_t i = at + Side * t;
+    if (below(Big, BigTop_, i, ray)) {
+      t += Big;
+      continue;
+    }
+    if (below(Small, SmallTop_, i, ray)) {
+      t += Small;
+      continue;
+    }
+    if (lv[i] * int64_t{RayScale} >= ray) return true;
+    // The bound covers the columns beyond i.
+    const int64_t rise = bound[i];
+    if ((Side > 0 ? rise + (x + t) * slow : rise - (x - t) * slow) < ray) return false;
+    ++t;
+  }
+}
+
+void RowBuilder::BlockHeights() {
+  const std::size_t n = Levels_.size();
+  for (std::size_t b = 0; b < SmallTop_.size(); ++b) {
+    const auto from = Levels_.begin() + static_cast<std::ptrdiff_t>(b * Small);
+    SmallTop_[b] = *std::max_element(from, from + static_cast<std::ptrdiff_t>(std::min<std::size_t>(Small, n - b * Small)));
+  }
+  constexpr std::size_t per = Big / Small;
+  for (std::size_t b = 0; b < BigTop_.size(); ++b) {
+    const auto from = SmallTop_.begin() + static_cast<std::ptrdiff_t>(b * per);
+    BigTop_[b] = *std::max_element(from, from + static_cast<std::ptrdiff_t>(std::min(per, SmallTop_.size() - b * per)));
   }
 }
 
@@ -58,7 +96,10 @@ void RowBuilder::Link(RowRandom& rng) {
   int32_t* same = Same_.data();
   std::copy(Identity_.begin(), Identity_.end(), same);
   const bool hidden = HiddenSurface_;
-  if (hidden) RightBounds();
+  if (hidden) {
+    RightBounds();
+    BlockHeights();
+  }
   const int32_t* sepOf = T_.Sep.data();
   const int64_t* rightRise = RightRise_.data() + Pad_;
   int64_t* leftRise = LeftRise_.data() + Pad_;

@@ -40,7 +40,10 @@ class RowBuilder {
 
  private:
   void RightBounds();
+  void BlockHeights();
   bool BothEyesSee(int x, int level) const;
+  template <int Side>
+  bool HiddenOn(int x, int level) const;
 
   const DepthTables& T_;
   int Width_;
@@ -55,6 +58,13 @@ class RowBuilder {
   // can be blocked on that side.
   std::vector<int64_t> RightRise_;
   std::vector<int64_t> LeftRise_;
+  // The highest level in each block of Small (and of Big) columns of
+  // Levels_: the visibility walk passes a whole block at once when it lies
+  // below the ray, so its cost does not grow with the separation.
+  static constexpr int Small = 64;
+  static constexpr int Big = 4096;
+  std::vector<uint16_t> SmallTop_;
+  std::vector<uint16_t> BigTop_;
   std::vector<int32_t> Same_;
   std::vector<int32_t> Identity_;  // 0, 1, 2, ...: every pixel free
 };

@@ -15,6 +15,27 @@
 namespace px::stereo {
 namespace {
 
+// What the bands in flight may take together: each worker's chains and
+// scratch space, and the ring of finished bands. More threads than fit are
+// not started, so memory stays bounded whatever --threads asks for; the
+// picture is the same for any number of them.
+constexpr std::size_t MemoryBudget = std::size_t{1} << 30;
+
+// A generous estimate of one worker's memory: the padded depth row and its
+// two bounds (2 + 8 + 8 bytes a column), the chains (4 + 4), and the
+// pattern, values, dots and filter scratch of the row (up to 32).
+std::size_t PainterBytes(const StereogramSettings& s, const DepthTables& tables) {
+  const std::size_t wide = static_cast<std::size_t>(s.Width) * static_cast<std::size_t>(std::max(1, s.Oversample));
+  const std::size_t padded = wide + 2 * static_cast<std::size_t>(tables.Reach + 2);
+  return padded * 18 + wide * 40;
+}
+
+// One band's pixels and its encoded bytes, which may come out a little
+// larger than the pixels.
+std::size_t SlotBytes(const StereogramSettings& s, PixelFormat format, int rows) {
+  return 2 * static_cast<std::size_t>(s.Width) * BytesPerPixel(format) * static_cast<std::size_t>(rows) + 4096;
+}
+
 struct Band {
   std::vector<uint8_t> Pixels;
   EncodedBand Encoded;
@@ -35,6 +56,10 @@ class Pipeline {
     Rows_ = BandRows(s.Width);
     Bands_ = (s.Height + Rows_ - 1) / Rows_;
     Threads_ = std::clamp(s.Threads, 1, std::max(1, Bands_));
+    // Each worker with its own painter and three slots of the ring; as many
+    // as the budget holds, and always one.
+    const std::size_t perWorker = PainterBytes(s, Tables_) + 3 * SlotBytes(s, Format_, Rows_);
+    Threads_ = std::clamp(static_cast<int>(std::min<std::size_t>(MemoryBudget / perWorker, INT32_MAX)), 1, Threads_);
     Slots_.resize(static_cast<std::size_t>(Threads_ == 1 ? 1 : Threads_ * 3));
   }
 

@@ -187,6 +187,51 @@ TEST(HostileFiles, FiftyMegabytesOfSpaces) {
   }
 }
 
+// A picture with a long hole of zero bytes (sparse: it takes no disk) after
+// its header: the validation and the reader walk it, and Esc stops either
+// of them, for a view and for the page alike; the page is then not written.
+TEST(HostileFiles, EscDuringTheReadOfALongFileEndsTheCommandWithNoPage) {
+  constexpr off_t Hole = off_t{256} << 20;
+  const std::string pyramid = Fixture("W08PYRAM.RLE");
+  const std::size_t body = pyramid.find("\r\n") + 4;
+  struct Case {
+    const char* Name;
+    int Command;
+    int Polls;         // the front-end's looks before Esc arrives
+    bool InValidation;  // where Esc lands: 256 MB take 4096 breaks of two looks each to check
+  };
+  const Case cases[] = {
+      {"page, validation", 3, 10, true},
+      {"page, reading", 3, 12000, false},
+      {"view, validation", 2, 10, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ProgramRun r('c');
+    const fs::path pic = r.F.DriveDir() / "PYRAMID.RLE";
+    {
+      const int fd = ::open(pic.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::write(fd, pyramid.data(), body), static_cast<ssize_t>(body));
+      ASSERT_EQ(::lseek(fd, Hole, SEEK_CUR), static_cast<off_t>(body) + Hole);
+      const std::string rest = pyramid.substr(body);
+      ASSERT_EQ(::write(fd, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+      ::close(fd);
+    }
+    r.Command(c.Command);
+    r.F.Fe.Key(27, ScriptedFrontend::When::AfterPolls, c.Polls);
+    EXPECT_TRUE(r.Go());
+    const Program& p = r.F.P();
+    EXPECT_TRUE(p.Reader.ReadStopped);
+    EXPECT_EQ(p.App.FileValid, !c.InValidation);
+    EXPECT_FALSE(p.Reader.Failed());
+    EXPECT_EQ(Names(r), std::vector<std::string>{"PYRAMID.RLE"}) << "no page, no temporary file";
+    if (c.Command == 3) {
+      EXPECT_NE(r.F.Chars(32, 19, 16), " PostScipt Done ");
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Names with every byte a Linux name can hold (all but "/" and NUL).
 

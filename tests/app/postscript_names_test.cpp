@@ -64,5 +64,48 @@ TEST(PostScriptNames, ThePageTakesThePicturesHostNameAndReplacesOnlyThatName) {
   }
 }
 
+// The page's name may already be a link: to the picture itself (then F3
+// refuses and the picture stays as it was), or to any other file, which a
+// link planted in a shared folder could name (then the link is replaced by
+// the page and that file stays as it was).
+TEST(PostScriptNames, ALinkUnderThePagesNameIsReplacedAndThePictureItselfIsNeverWritten) {
+  struct Case {
+    const char* Name;
+    const char* LinkTo;  // relative to the drive
+    bool Refused;
+  };
+  const Case cases[] = {
+      {"link to the picture", "pic.rle", true},
+      {"link to the picture through ..", "../drive/pic.rle", true},
+      {"link to another file", "other.txt", false},
+      {"dangling link", "gone.ps", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ProgramRun r('c');
+    auto& f = r.F;
+    f.CopyFixture("W01SPHER.RLE", "pic.rle");
+    const std::string picture = f.ReadFile("pic.rle");
+    f.WriteFile("other.txt", "someone else's file");
+    // "drive" stands for the drive's own folder, reached from its parent.
+    const std::filesystem::path dir = f.DriveDir();
+    std::string to = c.LinkTo;
+    if (to.rfind("../drive/", 0) == 0) to = "../" + dir.filename().string() + to.substr(8);
+    std::filesystem::create_symlink(to, dir / "pic.ps");
+    r.Command(3);
+    EXPECT_TRUE(r.Go());
+    EXPECT_EQ(f.ReadFile("pic.rle"), picture);
+    EXPECT_EQ(f.ReadFile("other.txt"), "someone else's file");
+    if (c.Refused) {
+      EXPECT_EQ(f.Chars(25, 19, 31), " Cannot create PostScript file ");
+      EXPECT_TRUE(std::filesystem::is_symlink(dir / "pic.ps"));
+    } else {
+      EXPECT_EQ(f.Chars(32, 19, 16), " PostScipt Done ");
+      EXPECT_FALSE(std::filesystem::is_symlink(dir / "pic.ps"));
+      EXPECT_TRUE(IsCompletePage(f.ReadFile("pic.ps")));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace px

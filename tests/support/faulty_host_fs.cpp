@@ -29,6 +29,7 @@ class FaultyHostFs::Writer : public HostWriteFile {
     bool ok = Base_->Close();
     return ok && !Owner_.FailClose;
   }
+  void TakeOwnerAndMode(const HostStat& of) override { Base_->TakeOwnerAndMode(of); }
 
  private:
   FaultyHostFs& Owner_;

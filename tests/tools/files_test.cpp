@@ -14,8 +14,12 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <thread>
 
+#include <turbojpeg.h>
+
+#include "rlekit/image_io.h"
 #include "rlekit_test_util.h"
 
 extern char** environ;
@@ -155,6 +159,89 @@ TEST(RlekitFiles, OutputTargets) {
     for (const auto& e : fs::recursive_directory_iterator(dir.Path()))
       EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
   }
+}
+
+// A link under the output's name: the name rlekit makes up beside the
+// picture is never followed (the link is replaced by the page), a name the
+// user gave is followed as a shell would, except for a link that someone
+// else planted in a shared sticky folder; the input itself is never
+// written, whatever name reaches it.
+TEST(RlekitFiles, LinksUnderTheOutputsName) {
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* Name;
+    bool GivenName;      // -o PIC.ps, else the default name, also PIC.ps
+    const char* LinkTo;  // what PIC.ps links to
+    bool Shared;         // the folder is sticky and world-writable, the link another user's
+    int Status;
+    bool LinkReplaced;   // PIC.ps is a file with the page afterwards
+  };
+  const Case cases[] = {
+      {"default name, link to another picture", false, "OTHER.RLE", false, 0, true},
+      {"default name, planted link in a shared folder", false, "OTHER.RLE", true, 0, true},
+      {"default name, link to the input", false, "PIC.RLE", false, 2, false},
+      {"given name, link to the input", true, "PIC.RLE", false, 2, false},
+      {"given name, planted link in a shared folder", true, "OTHER.RLE", true, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Shared && !root) {
+      std::cout << "skipped (a link of another user needs root): " << c.Name << "\n";
+      continue;
+    }
+    TempFolder dir;
+    CopyFixture("W08PYRAM.RLE", dir / "PIC.RLE");
+    CopyFixture("W01SPHER.RLE", dir / "OTHER.RLE");
+    const std::string other = ReadText(dir / "OTHER.RLE");
+    const std::string picture = ReadText(dir / "PIC.RLE");
+    fs::create_symlink(c.LinkTo, dir.Path() / "PIC.ps");
+    if (c.Shared) {
+      ASSERT_EQ(::chmod(dir.Path().c_str(), 01777), 0);
+      ASSERT_EQ(::lchown((dir / "PIC.ps").c_str(), 65534, 65534), 0);  // nobody's link
+    }
+    std::vector<std::string> args = {"ps", dir / "PIC.RLE"};
+    if (c.GivenName) args.insert(args.end(), {"-o", dir / "PIC.ps"});
+    const CliResult r = Rlekit(args);
+    EXPECT_EQ(r.Status, c.Status) << r.Err;
+    EXPECT_EQ(ReadText(dir / "OTHER.RLE"), other);
+    EXPECT_EQ(ReadText(dir / "PIC.RLE"), picture);
+    EXPECT_EQ(fs::is_symlink(dir.Path() / "PIC.ps"), !c.LinkReplaced);
+    if (c.LinkReplaced) {
+      EXPECT_TRUE(IsWholePage(ReadText(dir / "PIC.ps")));
+    }
+    if (c.Status != 0) {
+      EXPECT_NE(r.Err.find(dir / "PIC.ps"), std::string::npos) << r.Err;
+    }
+    EXPECT_EQ(dir.Names().size(), 3u) << "no temporary file";
+  }
+}
+
+// A replaced output keeps its permissions, and its owner and group when
+// rlekit runs as root; a name of the longest legal length is written.
+TEST(RlekitFiles, AReplacedOutputKeepsItsOwnerAndModeAndALongNameIsWritten) {
+  TempFolder dir;
+  CopyFixture("W08PYRAM.RLE", dir / "PIC.RLE");
+  const std::string out = dir / "out.ps";
+  std::ofstream(out) << "old";
+  ASSERT_EQ(::chmod(out.c_str(), 0604), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(out.c_str(), 1234, 5678), 0);
+  }
+  const std::string longName = dir / (std::string(252, 'n') + ".ps");
+  for (const std::string& target : {out, longName}) {
+    const CliResult r = Rlekit({"ps", dir / "PIC.RLE", "-o", target});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_TRUE(IsWholePage(ReadText(target)));
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+  }
+  EXPECT_EQ(dir.Names().size(), 3u) << "no temporary file";
 }
 
 // -o /dev/stdout gives the page and nothing else on standard output.
@@ -324,12 +411,96 @@ TEST(RlekitFiles, AHugeInputIsReadWithLittleMemory) {
   }
 }
 
+// A small depth image or texture with a long tail after its last pixel (a
+// sparse hole: no disk) is decoded as a stream: memory follows the 64 x 64
+// pixels the header declares, not the 3 GB of the file. A file under /proc
+// reads as what its size at open says: nothing, refused with its name.
+TEST(RlekitFiles, ImagesAreDecodedAsAStreamWithMemoryOfTheirDeclaredSize) {
+  constexpr uintmax_t Tail = uintmax_t{3} << 30;
+  TempFolder dir;
+  std::vector<uint8_t> grey(64 * 64);
+  for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>(i % 64 * 4);
+  std::string error;
+  ASSERT_TRUE(WriteGreyPng(dir / "d.png", 64, 64, grey, error)) << error;
+  std::ofstream(dir / "d.pgm", std::ios::binary) << "P5\n64 64\n255\n"
+                                                  << std::string(grey.begin(), grey.end());
+  {
+    tjhandle tj = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(tj, grey.data(), 64, 0, 64, TJPF_GRAY, &jpeg, &size, TJSAMP_GRAY, 90, 0), 0);
+    std::ofstream(dir / "d.jpg", std::ios::binary).write(reinterpret_cast<const char*>(jpeg), size);
+    tjFree(jpeg);
+    tjDestroy(tj);
+  }
+  struct Case {
+    const char* Name;
+    std::string Image;
+    bool Texture;  // as the texture of a stereogram, else as the depth image to encode
+  };
+  const Case cases[] = {
+      {"PNG depth", "d.png", false}, {"PGM depth", "d.pgm", false}, {"JPEG depth", "d.jpg", false},
+      {"PNG texture", "d.png", true}, {"JPEG texture", "d.jpg", true},
+  };
+  const auto run = [&](const Case& c, const std::string& image) {
+    if (c.Texture)
+      return RunRlekitBinary(dir, {"stereogram", dir / "d.png", "--size", "800x64", "--texture", image, "-o", dir / "s.png"});
+    return RunRlekitBinary(dir, {"encode", image, "-o", dir / "e.RLE"});
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string padded = dir / ("padded-" + c.Image);
+    fs::copy_file(dir / c.Image, padded, fs::copy_options::overwrite_existing);
+    fs::resize_file(padded, fs::file_size(padded) + Tail);
+    const MeasuredRun plain = run(c, dir / c.Image);
+    const MeasuredRun huge = run(c, padded);
+    ASSERT_EQ(plain.Status, 0) << plain.Out;
+    EXPECT_EQ(huge.Status, 0) << huge.Out;
+    EXPECT_LT(huge.PeakKb - plain.PeakKb, 16L << 10) << "peak " << huge.PeakKb << " KB, " << plain.PeakKb
+                                                     << " KB without the tail";
+  }
+  for (bool texture : {false, true}) {
+    const CliResult r =
+        texture ? Rlekit({"stereogram", dir / "d.png", "--size", "800x64", "--texture", "/proc/self/pagemap", "-o", dir / "p.png"})
+                : Rlekit({"encode", "/proc/self/pagemap", "-o", dir / "p.RLE"});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_NE(r.Err.find("/proc/self/pagemap"), std::string::npos) << r.Err;
+  }
+}
+
+// A wide oversampled stereogram takes tens of megabytes a thread: many
+// threads must not take more than the generator's budget of 1 GiB for the
+// bands in flight, and give the same picture as one thread.
+TEST(RlekitFiles, TheStereogramsMemoryIsBoundedWhateverTheThreads) {
+  TempFolder dir;
+  std::vector<uint8_t> grey(64 * 64);
+  for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>(i % 64 * 4);
+  std::string error;
+  ASSERT_TRUE(WriteGreyPng(dir / "d.png", 64, 64, grey, error)) << error;
+  const auto run = [&](int threads) {
+    return RunRlekitBinary(dir, {"stereogram", dir / "d.png", "--size", "200000x128", "--oversample", "8", "--seed",
+                                 "5", "--threads", std::to_string(threads), "-o",
+                                 dir / ("t" + std::to_string(threads) + ".png")});
+  };
+  const MeasuredRun one = run(1);
+  const MeasuredRun many = run(128);
+  ASSERT_EQ(one.Status, 0) << one.Out;
+  ASSERT_EQ(many.Status, 0) << many.Out;
+  EXPECT_LT(many.PeakKb, (1L << 20) + one.PeakKb) << "peak " << many.PeakKb << " KB on 128 threads, " << one.PeakKb
+                                                  << " KB on one";
+  EXPECT_TRUE(ReadText(dir / "t1.png") == ReadText(dir / "t128.png")) << "the threads changed the picture";
+}
+
 // A signal while the page is written leaves the folder as it was, or with
 // the whole page: never a part of it or a temporary file.
 TEST(RlekitFiles, ASignalMidWriteLeavesNothingBehind) {
   const std::string rlekit = std::string(PX_BINARY_DIR) + "/tools/rlekit/rlekit";
   int interrupted = 0;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+  // No core files from the signals whose default leaves one.
+  struct rlimit noCore {0, 0};
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                  SIGSYS}) {
     for (int delayUs : {0, 1000, 2000, 4000, 6000, 9000, 14000}) {
       SCOPED_TRACE(testing::Message() << "signal " << sig << " after " << delayUs << " us");
       TempFolder dir;

@@ -431,7 +431,11 @@ int PostScript(const Parsed& p, std::ostream& out) {
   RequireReadable(path);
   const std::string target = OptionalOutput(p, [&] { return DefaultPostScriptPath(path); });
   RefuseOverwritingInput(path, target);
-  RequireDone(path, ProgramPostScript(path, settings, target));
+  // The name beside the picture is the tool's: a link planted under it is
+  // replaced, never followed.
+  const bool given = p.Values.count("--output") != 0;
+  RequireDone(path, ProgramPostScript(path, settings, target,
+                                      given ? files::OutputName::Given : files::OutputName::MadeUp));
   if (!files::IsStandardOutput(target)) out << target << "\n";
   return ExitOk;
 }
@@ -461,7 +465,9 @@ int Png(const Parsed& p, std::ostream& out) {
   RequireDone(path, ProgramView(path, view, settings, *screen));
   std::string error;
   const std::vector<uint8_t> indices(screen->begin(), screen->end());
-  if (!WritePalettePng(target, Graphics::Width, Graphics::Height, indices, VgaPalette, error))
+  const bool given = p.Values.count("--output") != 0;
+  if (!WritePalettePng(target, Graphics::Width, Graphics::Height, indices, VgaPalette, error,
+                       given ? files::OutputName::Given : files::OutputName::MadeUp))
     throw Failure{ExitError, error};
   if (!files::IsStandardOutput(target)) out << target << "\n";
   return ExitOk;

@@ -139,7 +139,7 @@ bool WriteGreyPng(const std::string& path, int width, int height, const std::vec
 }
 
 bool WritePalettePng(const std::string& path, int width, int height, const std::vector<uint8_t>& indices,
-                     const Palette16& palette, std::string& error) {
+                     const Palette16& palette, std::string& error, files::OutputName name) {
   std::vector<std::vector<uint8_t>> rows(static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {
     auto& r = rows[y];
@@ -151,7 +151,7 @@ bool WritePalettePng(const std::string& path, int width, int height, const std::
   }
   std::vector<uint8_t> bytes;
   if (!EncodePng(width, height, 4, PNG_COLOR_TYPE_PALETTE, &palette, rows, bytes, error)) return false;
-  return files::WriteOutput(path, bytes, error);
+  return files::WriteOutput(path, bytes, error, name);
 }
 
 bool ReadPngIndices(const std::string& path, int& width, int& height, std::vector<uint8_t>& values,

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "files/output_file.h"
+
 #include "image_input/grey_image.h"
 
 namespace px::rlekit {
@@ -25,8 +27,10 @@ bool WriteGreyPng(const std::string& path, int width, int height, const std::vec
 // A 4-bit palette PNG whose palette index is the VGA colour number.
 using Palette16 = std::array<uint32_t, 16>;
 extern const Palette16 VgaPalette;
+// name says whether the user gave the path (see files::OutputFile).
 bool WritePalettePng(const std::string& path, int width, int height, const std::vector<uint8_t>& indices,
-                     const Palette16& palette, std::string& error);
+                     const Palette16& palette, std::string& error,
+                     files::OutputName name = files::OutputName::Given);
 
 // Reads a palette or grey PNG back as its raw sample values (palette indices
 // for a palette image); for tests and comparisons.

@@ -185,7 +185,7 @@ RunOutcome ProgramDepthRows(const std::string& hostFile, std::vector<rle::DepthR
 }
 
 RunOutcome ProgramPostScript(const std::string& hostFile, const PictureSettings& settings,
-                             const std::string& outHost) {
+                             const std::string& outHost, files::OutputName name) {
   // The program's command 3 on the picture where it lies; only the page's
   // writer is rlekit's, so that it goes to outHost, which is opened only once
   // the picture has proved valid.
@@ -197,7 +197,7 @@ RunOutcome ProgramPostScript(const std::string& hostFile, const PictureSettings&
   s.P.App.Density = settings.Density;
   s.P.App.InvertDepth = settings.InvertDepth;
   s.P.Print.CreateOutput = [&](std::size_t bufferBytes) -> std::unique_ptr<DosTextWriter> {
-    if (!out.Open(outHost, outError)) return nullptr;
+    if (!out.Open(outHost, outError, name)) return nullptr;
     return std::make_unique<OutputTextWriter>(out, bufferBytes, outError);
   };
   // Its prompts find the script empty and end it there.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files/output_file.h"
 #include "platform/graphics.h"
 #include "rle/rle_decode.h"
 
@@ -43,9 +44,10 @@ RunOutcome ProgramCheck(const std::string& hostFile);
 
 // The PostScript file of command 3, run on the picture where it is and
 // written to outHost through files::OutputFile (output_file.h): complete or not at
-// all for a file, directly to a device or FIFO.
+// all for a file, directly to a device or FIFO. A name the tool made up is
+// never followed through a link.
 RunOutcome ProgramPostScript(const std::string& hostFile, const PictureSettings& settings,
-                             const std::string& outHost);
+                             const std::string& outHost, files::OutputName name = files::OutputName::Given);
 
 // The 640 x 480 screen at the end of a view, with the footer prompt shown.
 RunOutcome ProgramView(const std::string& hostFile, ViewKind view, const PictureSettings& settings,

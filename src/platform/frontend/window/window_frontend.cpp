@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +24,29 @@
 
 namespace px {
 namespace {
+
+// SIGINT and SIGTERM, noted by the handler and acted on at the next poll:
+// the program ends as it does in the terminal (exit status 130 for Ctrl+C,
+// the signal's own end for SIGTERM), rather than as a closed window.
+volatile std::sig_atomic_t EndingSignal = 0;
+
+extern "C" void NoteEndingSignal(int sig) { EndingSignal = sig; }
+
+void TakeEndingSignals() {
+  EndingSignal = 0;
+  for (int sig : {SIGINT, SIGTERM}) {
+    struct sigaction sa {};
+    sa.sa_handler = NoteEndingSignal;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(sig, &sa, nullptr);
+  }
+}
+
+void QuitOnEndingSignal() {
+  const int sig = EndingSignal;
+  if (sig == SIGINT) throw FrontendQuit{130};
+  if (sig == SIGTERM) throw FrontendQuit{128 + SIGTERM, SIGTERM};
+}
 
 constexpr int LogicalWidth = 640;
 constexpr int LogicalHeight = 480;
@@ -88,6 +112,10 @@ class WindowFrontend : public Frontend {
       }
       SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
     }
+    // SDL would turn SIGINT and SIGTERM into a closed window (exit status
+    // 0); the front-end takes them itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    TakeEndingSignals();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       error = std::string("cannot open a window on the display: ") + SDL_GetError();
       return false;
@@ -137,6 +165,7 @@ class WindowFrontend : public Frontend {
   }
 
   void Poll(Machine& m) override {
+    QuitOnEndingSignal();
     SDL_Event e;
     while (SDL_PollEvent(&e)) Handle(m, e);
     uint64_t now = NowMs();
@@ -149,10 +178,12 @@ class WindowFrontend : public Frontend {
     bool blink = !m.Gfx.Active() && ScreenHasBlink(m.Screen);
     int timeout = blink ? BlinkPhaseMs / 2 : 1000;
     SDL_Event e;
+    // A signal wakes the wait (SDL checks for one at least every 10 ms).
     if (SDL_WaitEventTimeout(&e, timeout)) {
       Handle(m, e);
       while (SDL_PollEvent(&e)) Handle(m, e);
     }
+    QuitOnEndingSignal();
     Present(m);
   }
 
@@ -163,6 +194,7 @@ class WindowFrontend : public Frontend {
       SDL_Event e;
       int left = static_cast<int>(end - now);
       if (SDL_WaitEventTimeout(&e, left < 50 ? left : 50)) Handle(m, e);
+      QuitOnEndingSignal();
       Present(m);
     }
   }
