@@ -97,15 +97,16 @@ wait_for() {
   local end=$((SECONDS + ${2:-10}))
   while ((SECONDS < end)); do T capture-pane -p -t e2e | grep -qF -- "$1" && return 0; sleep 0.1; done
   T capture-pane -p -t e2e
+  cat "$work/err" 2>/dev/null
   fail "\"$1\" did not appear"
 }
-chmod o+x "$work"  # the normal user reaches a home inside it
+chmod o+rx "$work"  # the normal user reaches (and drive C lists) a home inside it
 for who in nobody root; do
   home=$work/home-$who
   mkdir -p "$home"
   chown "$who" "$home"
   T new-session -d -x 80 -y 25 -s e2e "cd / && runuser -u $who -- env -u XDG_DATA_HOME HOME='$home' \
-    TERM=xterm-256color PARALLAXOR_GRAPHICS=none PARALLAXOR_SOUND=off $entry_command; echo \$? >'$work/rc-$who'; sleep 60"
+    TERM=xterm-256color PARALLAXOR_GRAPHICS=none PARALLAXOR_SOUND=off $entry_command 2>'$work/err'; echo \$? >'$work/rc-$who'; sleep 60"
   wait_for " Select drive A, B, OR C "
   T send-keys -t e2e c
   wait_for "Exit to Dos"
