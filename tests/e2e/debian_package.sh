@@ -60,6 +60,9 @@ done
 control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^$' | sort | tr '\n' ' ')
 [ "$control" = "control md5sums " ] || fail "control files: $control"
 dpkg-deb -c "$deb" | grep -q ' \./usr/share/doc/parallaxor/copyright$' || fail "no copyright file"
+copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/parallaxor/copyright)
+grep -qx 'License: Expat' <<<"$copyright" && grep -qx 'License: console-fonts' <<<"$copyright" &&
+  ! grep -qi 'unstated' <<<"$copyright" || fail "the copyright file names no licence: $copyright"
 
 # Files that are there already (outside any package) would be overwritten.
 while read -r path; do
