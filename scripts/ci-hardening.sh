@@ -39,7 +39,7 @@ done
 step "sanitizer build (clang, ASan + UBSan + fuzzer coverage) in $asan"
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 CC=clang CXX=clang++ cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DPARALLAXOR_FUZZ=ON -DPARALLAXOR_TESTS=ON -DPARALLAXOR_BENCH=OFF \
+  -DPARALLAXOR_FUZZ=ON -DPARALLAXOR_TESTS=ON -DPARALLAXOR_BENCH=OFF -DPARALLAXOR_HARDENING=OFF \
   "-DCMAKE_CXX_FLAGS=$sanitize -fsanitize=fuzzer-no-link -Wno-unknown-warning-option" \
   "-DCMAKE_C_FLAGS=$sanitize" >"$work/asan-configure.log" 2>&1 ||
   { cat "$work/asan-configure.log"; fail "configuring the sanitizer build"; }

@@ -49,6 +49,8 @@ test_packages=(
   # the manual pages, the desktop entry and the Debian package: checking
   # them, and the file type tool CPack needs to find the libraries
   groff man-db desktop-file-utils lintian file
+  # the .RLE file type: building a MIME database from it (update-mime-database)
+  shared-mime-info
 )
 
 case "${1:-}" in

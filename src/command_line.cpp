@@ -45,7 +45,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   for (const std::string& a : args) {
     bool option = !optionsEnded && a.size() > 1 && a[0] == '-';
     if (!option) {
-      if (haveDirectory) return Failed("only one DIRECTORY may be given, not also '" + a + "'");
+      if (haveDirectory) return Failed("only one DIRECTORY or FILE may be given, not also '" + a + "'");
       c.Directory = a;
       haveDirectory = true;
     } else if (a == "--") {
@@ -61,11 +61,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (c.Frontend != FrontendWish::Automatic && c.Frontend != wish)
         return Failed("--window and --terminal cannot be given together");
       c.Frontend = wish;
+    } else if (a == "--samples") {
+      c.OwnSamples = true;
     } else {
       return Failed("unknown option '" + a + "'");
     }
   }
-  if (haveDirectory && c.Directory.empty()) return Failed("the DIRECTORY given is an empty name");
+  if (haveDirectory && c.Directory.empty()) return Failed("the DIRECTORY or FILE given is an empty name");
   return c;
 }
 
@@ -77,7 +79,8 @@ FrontendWish WishedFrontend(FrontendWish option, const char* environment) {
   return FrontendWish::Automatic;
 }
 
-std::vector<FrontendKind> FrontendsToTry(FrontendWish wish, bool windowBuilt, bool displayNamed) {
+std::vector<FrontendKind> FrontendsToTry(FrontendWish wish, bool windowBuilt, bool displayNamed,
+                                         bool terminalShowsPictures) {
   switch (wish) {
     case FrontendWish::Window:
       return {FrontendKind::Window};
@@ -86,24 +89,29 @@ std::vector<FrontendKind> FrontendsToTry(FrontendWish wish, bool windowBuilt, bo
     case FrontendWish::Automatic:
       break;
   }
+  if (terminalShowsPictures) return {FrontendKind::Terminal};
   if (windowBuilt && displayNamed) return {FrontendKind::Window, FrontendKind::Terminal};
   return {FrontendKind::Terminal};
 }
 
 bool SpeakerWanted(const char* environment) { return Lower(environment) != "off"; }
 
-bool SetStartDirectory(const std::string& directory, DosConfig& config, std::string& error) {
+bool SetStartDirectory(const std::string& path, DosConfig& config, std::string& error) {
   struct stat st {};
-  if (::stat(directory.c_str(), &st) != 0) {
-    error = "cannot start in '" + directory + "': " + std::strerror(errno);
+  if (::stat(path.c_str(), &st) != 0) {
+    error = "cannot start in '" + path + "': " + std::strerror(errno);
     return false;
   }
+  // A file (a picture opened from a file manager) starts in its folder, as
+  // named: a link to a picture elsewhere still starts beside the link.
+  std::string directory = path;
   if (!S_ISDIR(st.st_mode)) {
-    error = "cannot start in '" + directory + "': it is not a directory";
-    return false;
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) directory = ".";
+    else directory = slash == 0 ? "/" : path.substr(0, slash);
   }
   if (::access(directory.c_str(), R_OK | X_OK) != 0) {
-    error = "cannot start in '" + directory + "': " + std::strerror(errno);
+    error = "cannot start in '" + path + "': " + std::strerror(errno);
     return false;
   }
   std::string real = RealPath(directory);
@@ -114,7 +122,7 @@ bool SetStartDirectory(const std::string& directory, DosConfig& config, std::str
   Dos dos(trial);
   std::string reached = RealPath(dos.HostPath(dos.CurrentDir(3)));
   if (real.empty() || reached != real) {
-    error = "cannot start in '" + directory + "': it is not on drive C (" + RealPath(config.DriveC) +
+    error = "cannot start in '" + path + "': it is not on drive C (" + RealPath(config.DriveC) +
             ") or its DOS path is too long";
     return false;
   }
@@ -132,17 +140,30 @@ std::string InstalledFolder(const std::string& below) {
   return folder;
 }
 
+std::string NoPicturesHint() {
+  return "parallaxor: to see the pictures, run it with --window or in a terminal with sixel or "
+         "kitty graphics, or make prints with parallaxor-stereogram";
+}
+
 std::string HelpText(const std::string& docsDir) {
   std::string text =
-      "Usage: parallaxor [--window | --terminal] [DIRECTORY]\n"
+      "Usage: parallaxor [--window | --terminal] [--samples] [DIRECTORY | FILE]\n"
       "Turns .RLE depth pictures into random-dot stereograms: views on the screen\n"
       "and PostScript pages, from an 80 x 25 text screen in a terminal or a window.\n"
       "\n"
       "  DIRECTORY     the folder drive C starts in (default: the working directory)\n"
+      "  FILE          a picture: drive C starts in the folder it lies in\n"
       "  --window      show the program in its own window (needs a display)\n"
       "  --terminal    show the program in this terminal\n"
+      "  --samples     without DIRECTORY or FILE, start in your own copy of the\n"
+      "                sample pictures, made on first use in\n"
+      "                $XDG_DATA_HOME/parallaxor/samples (~/.local/share/...)\n"
       "  -h, --help    print this help and exit\n"
       "  --version     print the version and exit\n"
+      "\n"
+      "Without --window or --terminal the program stays in the terminal it was\n"
+      "started from when that terminal shows pictures (sixel or kitty graphics);\n"
+      "otherwise it opens a window when a display is there.\n"
       "\n"
       "Keys: A, B or C at the drive prompt. In the menu the arrows, Space, Home, End\n"
       "or the mouse move the bar, Enter or the left button choose, F1..F8 or 1..8\n"
@@ -158,7 +179,10 @@ std::string HelpText(const std::string& docsDir) {
       "  PARALLAXOR_DRIVE_A, _B, _C            host folders behind the drives\n"
       "  PARALLAXOR_SOUND=off                  no beeps\n"
       "\n"
-      "Manual: man parallaxor; pictures are made with rlekit(1).\n";
+      "Stereograms for print, in colour and as animations, from ordinary depth\n"
+      "images: parallaxor-stereogram INPUT -o OUTPUT [options]\n"
+      "(man parallaxor-stereogram).\n"
+      "Manual: man parallaxor; .RLE pictures are made with rlekit(1).\n";
   if (!docsDir.empty()) text += "Guides: " + docsDir + "\n";
   return text;
 }

@@ -9,6 +9,7 @@
 
 #include "app/main_program.h"
 #include "command_line.h"
+#include "user_samples.h"
 #include "platform/dos.h"
 #include "platform/frontend/terminal/terminal_frontend.h"
 #include "tui/win_kit.h"
@@ -39,11 +40,32 @@ bool Named(const char* variable) {
   return value && *value;
 }
 
+// The automatic choice opens the terminal first, to learn whether it shows
+// pictures; when the window is taken instead, the terminal is given back
+// before the window opens.
 std::unique_ptr<px::Frontend> OpenFrontend(px::FrontendWish wish, std::string& error) {
   bool display = Named("DISPLAY") || Named("WAYLAND_DISPLAY");
-  for (px::FrontendKind kind : px::FrontendsToTry(wish, WindowBuilt, display))
+  std::unique_ptr<px::Frontend> terminal;
+  if (wish == px::FrontendWish::Automatic) terminal = px::MakeTerminalFrontend(error);
+  bool pictures = terminal && terminal->CanShowPixels();
+  for (px::FrontendKind kind : px::FrontendsToTry(wish, WindowBuilt, display, pictures)) {
+    if (kind == px::FrontendKind::Terminal && terminal) return terminal;
+    terminal.reset();
     if (auto fe = Open(kind, error)) return fe;
+  }
   return nullptr;
+}
+
+// --samples without a folder named: the user's copy, made on first use.
+bool StartInOwnSamples(px::DosConfig& drives, std::string& error) {
+  std::string installed = px::InstalledFolder("share/parallaxor/samples");
+  if (installed.empty()) {
+    error = "--samples: no sample pictures are installed beside this program";
+    return false;
+  }
+  std::string folder = px::UserSamplesFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), error);
+  return !folder.empty() && px::CopySamplesOnce(installed, folder, error) &&
+         px::SetStartDirectory(folder, drives, error);
 }
 
 // Help and version go to standard output; a failed write is an error.
@@ -76,6 +98,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "parallaxor: %s\n", error.c_str());
     return 2;
   }
+  if (command.Directory.empty() && command.OwnSamples && !StartInOwnSamples(drives, error)) {
+    std::fprintf(stderr, "parallaxor: %s\n", error.c_str());
+    return 1;
+  }
   px::Dos dos(drives);
   std::unique_ptr<px::Frontend> frontend =
       OpenFrontend(px::WishedFrontend(command.Frontend, std::getenv("PARALLAXOR_FRONTEND")), error);
@@ -86,6 +112,7 @@ int main(int argc, char** argv) {
   int code = 0;
   int endSignal = 0;
   std::string fatal;
+  bool noPictures = false;
   {
     px::Machine machine(*frontend, dos);
     machine.SpeakerOn = px::SpeakerWanted(std::getenv("PARALLAXOR_SOUND"));
@@ -99,6 +126,7 @@ int main(int argc, char** argv) {
       code = quit.ExitCode;
       endSignal = quit.Signal;
     }
+    noPictures = program.App.NoGraphicsShown;
   }
   frontend.reset();  // gives the terminal back before anything is printed
   if (!fatal.empty()) std::fprintf(stderr, "%s\n", fatal.c_str());
@@ -106,5 +134,6 @@ int main(int argc, char** argv) {
     std::signal(endSignal, SIG_DFL);
     std::raise(endSignal);
   }
+  if (noPictures) std::fprintf(stderr, "%s\n", px::NoPicturesHint().c_str());
   return code;
 }

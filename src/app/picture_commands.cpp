@@ -30,6 +30,7 @@ void View(Program& p) {
   if (a.GraphicsUnstarted) StartGraphics(p);
   else ReenterGraphics(p);
   if (a.GraphMode == NoGraphics) {
+    a.NoGraphicsShown = true;
     PressAnyKeyText(p, "Graphics Hardware not supported");
     return;
   }

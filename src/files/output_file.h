@@ -55,9 +55,6 @@ class OutputFile {
   // After a failed Write: "cannot write 'P.ps': No space left on device".
   std::string WriteError() const;
 
-  // True when writes go straight to a device or FIFO.
-  bool Direct() const { return Direct_; }
-
  private:
   std::string Path_;    // the name as given, for messages
   std::string Target_;  // what Commit replaces: the link's final target

@@ -20,6 +20,9 @@ struct AppState {
   int16_t MenuCancelled = 1;
   int16_t GraphMode = NoGraphics;
   bool GraphicsUnstarted = true;
+  // A view found no graphics screen: after the run the entry says how to
+  // see pictures.
+  bool NoGraphicsShown = false;
   bool DriveReady = false;
   bool FileChosen = false;
   bool FileValid = false;

@@ -43,7 +43,7 @@ TEST(CommandLine, ArgumentsGiveTheActionTheFrontEndAndTheDirectory) {
       {"an option with a value", {"--window=yes"}, Action::Fail, Auto, "", "unknown option '--window=yes'"},
       {"a mistake before help", {"--bogus", "--help"}, Action::Fail, Auto, "", "'--bogus'"},
       {"both front-ends", {"--window", "--terminal"}, Action::Fail, Auto, "", "cannot be given together"},
-      {"two directories", {"a", "b"}, Action::Fail, Auto, "", "only one DIRECTORY"},
+      {"two directories", {"a", "b"}, Action::Fail, Auto, "", "only one DIRECTORY or FILE"},
       {"an empty name", {""}, Action::Fail, Auto, "", "empty name"},
   };
   for (const ParseCase& c : cases) {
@@ -78,19 +78,22 @@ TEST(CommandLine, OptionsWinOverTheEnvironmentAndTheAutomaticChoiceFallsBack) {
   }
   struct Try {
     FrontendWish Wish;
-    bool WindowBuilt, Display;
+    bool WindowBuilt, Display, TerminalPictures;
     std::vector<K> Order;
   } tries[] = {
-      {Auto, true, true, {K::Window, K::Terminal}},
-      {Auto, true, false, {K::Terminal}},
-      {Auto, false, true, {K::Terminal}},
-      {Win, true, false, {K::Window}},  // fails with its reason, never the terminal
-      {Win, false, true, {K::Window}},
-      {Term, true, true, {K::Terminal}},
+      {Auto, true, true, false, {K::Window, K::Terminal}},  // tmux on a desktop: the window
+      {Auto, true, true, true, {K::Terminal}},              // a sixel xterm on a desktop stays
+      {Auto, true, false, false, {K::Terminal}},
+      {Auto, true, false, true, {K::Terminal}},
+      {Auto, false, true, false, {K::Terminal}},
+      {Win, true, false, false, {K::Window}},  // fails with its reason, never the terminal
+      {Win, false, true, true, {K::Window}},
+      {Win, true, true, true, {K::Window}},  // an option wins over a terminal with pictures
+      {Term, true, true, false, {K::Terminal}},
   };
   for (const Try& t : tries) {
-    SCOPED_TRACE(::testing::Message() << int(t.Wish) << t.WindowBuilt << t.Display);
-    EXPECT_EQ(FrontendsToTry(t.Wish, t.WindowBuilt, t.Display), t.Order);
+    SCOPED_TRACE(::testing::Message() << int(t.Wish) << t.WindowBuilt << t.Display << t.TerminalPictures);
+    EXPECT_EQ(FrontendsToTry(t.Wish, t.WindowBuilt, t.Display, t.TerminalPictures), t.Order);
   }
 }
 
@@ -110,6 +113,7 @@ TEST(CommandLine, TheStartDirectoryMustBeAFolderOnDriveC) {
   fs::create_directories(root / "elsewhere");
   fs::create_symlink(root / "drive" / "pics", root / "link");
   { std::ofstream(root / "drive" / "file.txt") << "x"; }
+  { std::ofstream(root / "elsewhere" / "w.RLE") << "x"; }
 
   struct Case {
     const char* Name;
@@ -121,7 +125,9 @@ TEST(CommandLine, TheStartDirectoryMustBeAFolderOnDriveC) {
       {"the drive's root", root / "drive", "", root / "drive"},
       {"through a link", root / "link", "", root / "drive" / "pics"},
       {"missing", root / "drive" / "none", "No such file or directory", {}},
-      {"a file", root / "drive" / "file.txt", "not a directory", {}},
+      {"a file starts in its folder", root / "drive" / "file.txt", "", root / "drive"},
+      {"a file through a link", root / "link" / ".." / "file.txt", "", root / "drive"},
+      {"a file off the drive", root / "elsewhere" / "w.RLE", "not on drive C", {}},
       {"off the drive", root / "elsewhere", "not on drive C", {}},
   };
   for (const Case& c : cases) {

@@ -2,8 +2,9 @@
 # The program's command line as a user meets it: --help and --version without
 # a terminal, mistakes that end with one line and exit 2 before the screen is
 # touched, DIRECTORY as drive C's start, --terminal over PARALLAXOR_FRONTEND,
-# and a window asked for where no display is (exit 1 at once, while the
-# automatic choice falls back to the terminal).
+# a FILE as its folder, a window asked for where no display is (exit 1 at
+# once, while the automatic choice falls back to the terminal), and the hint
+# after a run whose views found no pictures.
 source "$(dirname "$0")/tmux_lib.bash"
 
 # Runs the program without a terminal; its output in $work/out, $work/err.
@@ -12,8 +13,8 @@ lines() { wc -l <"$1" | tr -d ' '; }
 
 code=$(run --help)
 [ "$code" = 0 ] || fail "--help: exit $code: $(cat "$work/err")"
-head -n 1 "$work/out" | grep -qx 'Usage: parallaxor \[--window | --terminal\] \[DIRECTORY\]' || fail "--help: $(head -n 2 "$work/out")"
-for word in PARALLAXOR_FRONTEND PARALLAXOR_SOUND 'man parallaxor' F1..F8; do
+head -n 1 "$work/out" | grep -qx 'Usage: parallaxor \[--window | --terminal\] \[--samples\] \[DIRECTORY | FILE\]' || fail "--help: $(head -n 2 "$work/out")"
+for word in PARALLAXOR_FRONTEND PARALLAXOR_SOUND 'man parallaxor' F1..F8 'parallaxor-stereogram INPUT -o OUTPUT'; do
   grep -qF -- "$word" "$work/out" || fail "--help does not mention $word"
 done
 grep -q $'\e' "$work/out" && fail "--help wrote escape sequences"
@@ -35,9 +36,9 @@ done <<LIST
 --bogus|parallaxor: unknown option '--bogus'
 -v|unknown option '-v'
 --window --terminal|cannot be given together
-a b|only one DIRECTORY
+a b|only one DIRECTORY or FILE
 $work/none|cannot start in '$work/none': No such file or directory
-$work/plain-file|it is not a directory
+$work/plain-file/x|Not a directory
 LIST
 
 # A window where there is no display: a clear failure at once, exit 1.
@@ -80,4 +81,25 @@ T send-keys -t e2e c
 wait_for "Exit to Dos"
 exit_with_code_zero
 [ -s "$work/err" ] && fail "the fallback wrote: $(cat "$work/err")"
+T kill-session -t e2e
+
+# A picture named (as a file manager opens one): drive C starts in its
+# folder. A view in a terminal without pictures says so on the screen, and
+# after the run one line says how to see them.
+rm -f "$work/rc"
+T new-session -d -x 80 -y 25 -s e2e \
+  "cd / && PARALLAXOR_GRAPHICS=none '$bin' --terminal '$work/My Pictures/W01SPHER.RLE' 2>'$work/err'; echo \$? >'$work/rc'; sleep 600"
+wait_for " Select drive A, B, OR C "
+T send-keys -t e2e c
+wait_for "Exit to Dos"
+T send-keys -t e2e F2
+wait_for "W01SPHER.RLE"
+screen | grep -qF 'MYPICT~1\*.RLE' || fail "the picker is not in the picture's folder"
+T send-keys -t e2e Enter
+wait_for "Graphics Hardware not supported"
+T send-keys -t e2e Space
+wait_for "Exit to Dos"
+exit_with_code_zero
+[ "$(lines "$work/err")" = 1 ] && grep -qF -- "--window" "$work/err" && grep -qF "sixel or kitty" "$work/err" &&
+  grep -qF "parallaxor-stereogram" "$work/err" || fail "the hint after the run: '$(cat "$work/err")'"
 echo "command line: ok"

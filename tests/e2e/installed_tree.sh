@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # `cmake --install` into a fresh prefix with a blank in its name: every file
 # where it belongs, a valid desktop entry that starts the window on the
-# installed samples, the icon drawn at its sizes, and no file that names the
-# build or source tree. Then the installed programs run with both trees out
+# user's own copy of the samples, the .RLE file type, the icon drawn at its
+# sizes, and no file that names the build or source tree. Then the installed programs run with both trees out
 # of reach (covered by empty folders in a mount namespace of their own):
 # --version, --help naming the installed guides, rlekit on the samples, the
-# manual page, and the program in tmux browsing the samples.
+# manual page, the program in tmux browsing the samples, and --samples
+# copying them into a fresh home.
 set -u
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
@@ -33,8 +34,14 @@ done
 
 entry=$prefix/share/applications/parallaxor.desktop
 desktop-file-validate "$entry" || fail "the desktop entry does not validate"
-grep -qxF "Exec=\"$prefix/bin/parallaxor\" --window \"$prefix/share/parallaxor/samples\"" "$entry" ||
-  fail "Exec: $(grep Exec "$entry")"
+grep -qxF "Exec=\"$prefix/bin/parallaxor\" --window --samples -- %f" "$entry" || fail "Exec: $(grep Exec "$entry")"
+# The .RLE file type is known to a MIME database made from the installed file.
+if command -v update-mime-database >/dev/null; then
+  mkdir -p "$work/mime/packages"
+  cp "$prefix/share/mime/packages/parallaxor.xml" "$work/mime/packages/"
+  update-mime-database "$work/mime" >/dev/null 2>&1 || fail "update-mime-database refused parallaxor.xml"
+  grep -qx '60:image/x-parallaxor-rle:\*\.RLE:cs' "$work/mime/globs2" || fail "globs2: $(cat "$work/mime/globs2")"
+fi
 grep -qx 'Categories=Graphics;Viewer;' "$entry" && grep -qx 'Icon=parallaxor' "$entry" || fail "entry: $(cat "$entry")"
 for size in 32 48 64 128 256; do
   icon=$prefix/share/icons/hicolor/${size}x$size/apps/parallaxor.png
@@ -91,6 +98,28 @@ T send-keys -t e2e y
 for _ in $(seq 50); do [ -s "$work/rc" ] && break; sleep 0.1; done
 T kill-server
 [ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "exit code $(cat "$work/rc" 2>/dev/null)"
+
+# --samples, as the desktop entry starts it: a copy in the data folder.
+rm -f "$work/rc"
+T new-session -d -x 80 -y 25 -s e2e "cd / && HOME='$work/home' XDG_DATA_HOME= TERM=xterm-256color \
+  PARALLAXOR_GRAPHICS=none '$prefix/bin/parallaxor' --terminal --samples; echo \$? >'$work/rc'; sleep 60"
+wait_for " Select drive A, B, OR C "
+T send-keys -t e2e c
+wait_for "Exit to Dos"
+T send-keys -t e2e F2
+wait_for "SQUARES.RLE"
+T send-keys -t e2e Escape
+wait_for "Press any key"
+T send-keys -t e2e Space
+wait_for "Exit to Dos"
+T send-keys -t e2e F8
+wait_for "Exit selected"
+T send-keys -t e2e y
+for _ in $(seq 50); do [ -s "$work/rc" ] && break; sleep 0.1; done
+T kill-server
+[ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "--samples: exit code $(cat "$work/rc" 2>/dev/null)"
+cmp -s <(ls "$work/home/.local/share/parallaxor/samples") <(ls "$prefix/share/parallaxor/samples") ||
+  fail "the copy holds: $(ls -A "$work/home/.local/share/parallaxor/samples" 2>&1)"
 RUN
 export LC_ALL=C.UTF-8
 if unshare -m true 2>/dev/null; then

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The terminal front-end on the ways in and out: a key typed during the
 # start-up probe stays a key, the mouse moves the menu bar, a too small pane
-# gets a request to enlarge it and the screen comes back, and Ctrl+C and
-# SIGTERM give the terminal back as it was.
+# gets a request to enlarge it (again after a view) and the screen comes
+# back, and Ctrl+C and SIGTERM give the terminal back as it was.
 # Arguments: the build folder and the source folder.
 source "$(dirname "$0")/tmux_lib.bash"
 
@@ -92,4 +92,26 @@ start "PARALLAXOR_GRAPHICS=none"
 wait_for " Select drive A, B, OR C "
 kill -SEGV "$(cat "$work/pid")"
 expect_restored 139
+
+# 7. A view in a too small pane: the picture clears the screen, and back on
+# the text screen the request to enlarge shows again at once (no resize).
+# tmux drops the sixel picture; the program draws it all the same.
+cp "$src/tests/fixtures/W01SPHER.RLE" "$work/"
+start "PARALLAXOR_GRAPHICS=sixel"
+wait_for " Select drive A, B, OR C "
+T resize-window -t e2e -x 70 -y 20
+wait_for "Please enlarge the terminal to 80 x 25 (now 70 x 20)."
+T send-keys -t e2e c
+T send-keys -t e2e 2
+sleep 0.5
+T send-keys -t e2e Enter
+wait_gone "Please enlarge"
+T send-keys -t e2e Escape
+sleep 0.5
+T send-keys -t e2e Space
+wait_for "Please enlarge the terminal to 80 x 25 (now 70 x 20)."
+T resize-window -t e2e -x 80 -y 25
+wait_for "Exit to Dos"
+T send-keys -t e2e C-c
+expect_restored 130
 echo "PASS"

@@ -120,16 +120,22 @@ std::string WriteScene(const std::string& path, int w, int h) {
   return path;
 }
 
-TEST(RlekitEncode, DecodeGivesBackTheResampledDepth) {
+TEST(RlekitEncode, DecodeGivesBackTheResampledDepthInTheImagesShape) {
+  // Box: where the image lies in the grid (worked out by hand: the longer
+  // side spans 512, the other in proportion, centred); 0 outside it.
   struct Case {
     int W, H;
     std::vector<std::string> Extra;
     int HRepeat, VRepeat;
+    int BoxX, BoxY, BoxW, BoxH;
   };
-  const Case cases[] = {{100, 60, {}, 8, 16},
-                        {512, 512, {}, 1, 1},
-                        {700, 300, {"--vrepeat", "4"}, 1, 4},
-                        {40, 40, {"--hrepeat", "2", "--vrepeat", "128"}, 2, 128}};
+  const Case cases[] = {{100, 60, {}, 8, 8, 0, 13, 64, 38},        // 512 x 307 of 512 x 512
+                        {512, 512, {}, 1, 1, 0, 0, 512, 512},
+                        {700, 300, {"--vrepeat", "4"}, 1, 4, 0, 36, 512, 55},  // 219 units high
+                        {1600, 900, {}, 1, 1, 0, 112, 512, 288},
+                        {30, 90, {}, 8, 8, 21, 0, 21, 64},          // tall: 171 units wide
+                        {40, 40, {"--hrepeat", "2", "--vrepeat", "128"}, 2, 128, 0, 0, 256, 4},
+                        {128, 512, {}, 1, 1, 0, 0, 512, 512}};  // the shape decode writes fills it
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.W << " x " << c.H);
     TempFolder dir;
@@ -138,22 +144,33 @@ TEST(RlekitEncode, DecodeGivesBackTheResampledDepth) {
     args.insert(args.end(), c.Extra.begin(), c.Extra.end());
     CliResult r = Rlekit(args);
     ASSERT_EQ(r.Status, 0) << r.Err;
+    const bool whole = c.BoxW == 512 / c.HRepeat && c.BoxH == 512 / c.VRepeat;
+    EXPECT_EQ(r.Out.find("keeps its shape") != std::string::npos, !whole) << r.Out;
+    if (!whole) {
+      EXPECT_NE(r.Out.find(std::to_string(c.BoxW) + " x " + std::to_string(c.BoxH) + " samples in the middle"),
+                std::string::npos) << r.Out;
+    }
     r = Rlekit({"decode", dir / "OUT.RLE", "-o", dir / "back.png"});
     ASSERT_EQ(r.Status, 0) << r.Err;
 
     image::GreyImage img;
     std::string error;
     ASSERT_TRUE(image::ReadGreyImage(image, img, error));
-    const int width = 512 / c.HRepeat, lines = 512 / c.VRepeat;
-    const std::vector<uint8_t> want = ResampleToDepth(img, width, lines);
+    const int width = 512 / c.HRepeat;
+    const std::vector<uint8_t> inside = ResampleToDepth(img, c.BoxW, c.BoxH);
     int w = 0, h = 0;
     std::vector<uint8_t> grey;
     ASSERT_TRUE(ReadPngIndices(dir / "back.png", w, h, grey, error));
     ASSERT_EQ(w, width);
     ASSERT_EQ(h, 512);
-    for (int y = 0; y < 512; ++y)
-      for (int x = 0; x < width; ++x)
-        ASSERT_EQ(grey[y * w + x], DepthToGrey(want[(y / c.VRepeat) * width + x])) << x << "," << y;
+    for (int y = 0; y < 512; ++y) {
+      const int gy = y / c.VRepeat;
+      for (int x = 0; x < width; ++x) {
+        const bool in = x >= c.BoxX && x < c.BoxX + c.BoxW && gy >= c.BoxY && gy < c.BoxY + c.BoxH;
+        const uint8_t depth = in ? inside[(gy - c.BoxY) * c.BoxW + (x - c.BoxX)] : 0;
+        ASSERT_EQ(grey[y * w + x], DepthToGrey(depth)) << x << "," << y;
+      }
+    }
 
     r = Rlekit({"info", dir / "OUT.RLE"});
     EXPECT_EQ(r.Status, 0);

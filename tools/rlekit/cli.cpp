@@ -33,7 +33,7 @@ constexpr const char* Usage =
     "\n"
     "Commands:\n"
     "  encode IMAGE -o OUT.RLE [--title TEXT] [--hrepeat H] [--vrepeat V]\n"
-    "                      turn a grey-scale depth image (PNG, PGM) into a .RLE picture\n"
+    "                      turn a grey-scale depth image (PNG, PGM, JPEG) into a .RLE picture\n"
     "  check FILE...       say for each file whether it is a valid .RLE picture\n"
     "  info FILE           title, repeat factors, lines, tokens and checksum of a picture\n"
     "  decode FILE -o DEPTH.png\n"
@@ -56,15 +56,17 @@ const std::map<std::string, std::string> CommandHelp = {
      "Usage: rlekit encode IMAGE -o OUT.RLE [--title TEXT] [--hrepeat H] [--vrepeat V]\n"
      "Turns a grey-scale depth image into a .RLE picture: white is near, black far.\n"
      "IMAGE is a PNG (8 or 16 bits; colour is turned into luminance, transparent parts\n"
-     "lie far back), a PGM (P2 or P5, 8 or 16 bits) or a JPEG.\n"
+     "lie far back), a PGM (P2 or P5, 8 or 16 bits) or a JPEG. The picture is square:\n"
+     "an image of another shape keeps it, in the middle, with the far plane around\n"
+     "(an image of 512 / n x 512 pixels, as decode writes it, fills the picture).\n"
      "\n"
      "  -o, --output FILE   the .RLE file to write (required)\n"
      "  --title TEXT        the picture's title (default: the image's file name);\n"
      "                      1..255 bytes, none below 32 (the first not below 14)\n"
      "  --hrepeat H         each sample covers H entries of the 512 a line holds:\n"
-     "                      1, 2, 4, ..., 128 (default: from the image's width)\n"
+     "                      1, 2, 4, ..., 128 (default: from the image's longer side)\n"
      "  --vrepeat V         each line is shown V times, 512 / V lines in all:\n"
-     "                      1, 2, 4, ..., 128 (default: from the image's height)\n"},
+     "                      1, 2, 4, ..., 128 (default: from the image's longer side)\n"},
     {"check",
      "Usage: rlekit check FILE...\n"
      "Prints one line per file: \"valid\" or the reason it is not, as the viewer\n"
@@ -297,12 +299,16 @@ int Encode(const Parsed& p, std::ostream& out) {
   image::GreyImage grey;
   std::string error;
   if (!image::ReadGreyImage(image, grey, error)) throw Failure{ExitError, error};
-  if (h == 0) h = RepeatFor(grey.Width);
-  if (v == 0) v = RepeatFor(grey.Height);
+  // The defaults as if the image's longer side spanned the picture, so the
+  // shorter side is not sampled finer than the image holds.
+  const int longer = std::max(grey.Width, grey.Height);
+  if (h == 0) h = RepeatFor(longer);
+  if (v == 0) v = RepeatFor(longer);
   DepthGrid grid;
   grid.Width = 512 / h;
   grid.Height = 512 / v;
-  grid.Depth = ResampleToDepth(grey, grid.Width, grid.Height);
+  const GridBox box = FitImage(grey.Width, grey.Height, h, v);
+  grid.Depth = DepthInBox(grey, grid.Width, grid.Height, box);
 
   EncodeResult result;
   if (!EncodeRle(grid, title, h, v, result, error)) throw Failure{ExitError, "cannot encode '" + image + "': " + error};
@@ -323,6 +329,9 @@ int Encode(const Parsed& p, std::ostream& out) {
       << result.Bytes.size() << " bytes";
   if (!result.Adjustment.empty()) out << " (for the checksum: " << result.Adjustment << ")";
   out << "\n";
+  if (!box.Whole(grid.Width, grid.Height))
+    out << target << ": the " << grey.Width << " x " << grey.Height << " image keeps its shape: " << box.Width
+        << " x " << box.Height << " samples in the middle, the far plane around it\n";
   return ExitOk;
 }
 

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -190,6 +191,35 @@ bool ReadPngIndices(const std::string& path, int& width, int& height, std::vecto
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) values[static_cast<std::size_t>(y) * width + x] = rows[y][x * channels];
   return true;
+}
+
+GridBox FitImage(int imageWidth, int imageHeight, int hRepeat, int vRepeat) {
+  const int gridWidth = 512 / hRepeat, gridHeight = 512 / vRepeat;
+  GridBox box;
+  const bool decodedShape = imageHeight == 512 && imageWidth > 0 && 512 % imageWidth == 0 &&
+                            (imageWidth & (imageWidth - 1)) == 0;
+  if (decodedShape) {
+    box.Width = gridWidth;
+    box.Height = gridHeight;
+    return box;
+  }
+  // The box in units of the 512 x 512 picture: the longer side spans it all.
+  const int longer = std::max(std::max(imageWidth, imageHeight), 1);
+  const double unitsWide = 512.0 * imageWidth / longer, unitsHigh = 512.0 * imageHeight / longer;
+  box.Width = std::clamp(static_cast<int>(std::lround(unitsWide / hRepeat)), 1, gridWidth);
+  box.Height = std::clamp(static_cast<int>(std::lround(unitsHigh / vRepeat)), 1, gridHeight);
+  box.X = (gridWidth - box.Width) / 2;
+  box.Y = (gridHeight - box.Height) / 2;
+  return box;
+}
+
+std::vector<uint8_t> DepthInBox(const image::GreyImage& image, int gridWidth, int gridHeight, const GridBox& box) {
+  const std::vector<uint8_t> inside = ResampleToDepth(image, box.Width, box.Height);
+  std::vector<uint8_t> grid(static_cast<std::size_t>(gridWidth) * gridHeight, 0);
+  for (int y = 0; y < box.Height; ++y)
+    std::copy_n(inside.begin() + static_cast<std::ptrdiff_t>(y) * box.Width, box.Width,
+                grid.begin() + static_cast<std::ptrdiff_t>(box.Y + y) * gridWidth + box.X);
+  return grid;
 }
 
 }  // namespace px::rlekit

@@ -86,7 +86,6 @@ class InputParser {
 
   // The events parsed so far, oldest first; the parser forgets them.
   std::vector<InputEvent> TakeEvents();
-  bool HasEvents() const { return !Events_.empty(); }
 
  private:
   enum class State { Ground, Escape, Csi, Ss3, LinuxFn, String, StringEscape, Utf8 };

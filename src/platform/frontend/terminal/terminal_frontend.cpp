@@ -269,7 +269,6 @@ class TerminalFrontend final : public Frontend {
     if (Redraw_) {
       Redraw_ = false;
       ClearScreen(out);
-      TooSmallShown_ = false;
     }
     if (m.Gfx.Active() && Encoder_)
       ShowGraphics(m, out);
@@ -297,12 +296,13 @@ class TerminalFrontend final : public Frontend {
     }
   }
 
-  // Blanks the terminal and forgets what was shown, so that the next text
-  // or picture is written whole.
+  // Blanks the terminal and forgets what was shown, so that the next text,
+  // picture or request to enlarge (after a view, too) is written whole.
   void ClearScreen(std::string& out) {
     out += "\x1b[0m\x1b[2J";
     Writer_.Invalidate();
     TextShown_ = false;
+    TooSmallShown_ = false;
     GfxShownGen_ = 0;
   }
 
@@ -335,8 +335,8 @@ class TerminalFrontend final : public Frontend {
     }
     if (TooSmall()) {
       if (!TooSmallShown_) {
-        TooSmallShown_ = true;
         ClearScreen(out);
+        TooSmallShown_ = true;
         int row = 0;
         for (const std::string& line : TooSmallNotice(Size_.Cols, Size_.Rows))
           out += "\x1b[" + std::to_string(++row) + ";1H" + line;
