@@ -96,6 +96,7 @@ PY
   echo "rlekit encode of a 1024 x 1024 PGM (whole process, best of 5)|$best ms|$(stat -c %s "$work/BIG.RLE") bytes of .RLE" >>"$whole"
 fi
 bash "$root/bench/stereogram.sh" "$build" >>"$whole"
+bash "$root/bench/scenes.sh" "$build" >>"$whole"
 bash "$root/bench/startup.sh" "$build" >>"$whole"
 
 

@@ -81,6 +81,10 @@ pages=$(man -w parallaxor rlekit parallaxor-stereogram) || fail "man -w"
 [ "$pages" = "$(printf '/usr/share/man/man1/%s.1.gz\n' parallaxor rlekit parallaxor-stereogram)" ] || fail "man -w: $pages"
 /usr/bin/parallaxor-stereogram /usr/share/parallaxor/samples/SPHERE.RLE -o "$work/sphere.png" --dpi 100 --quiet ||
   fail "parallaxor-stereogram"
+# Words and models come from the installed module.
+/usr/bin/parallaxor-stereogram /usr/share/parallaxor/samples/KNOT.stl -o "$work/knot.png" --quiet ||
+  fail "parallaxor-stereogram on the sample model"
+/usr/bin/parallaxor-stereogram --text "Hi" -o "$work/hi.png" --quiet || fail "parallaxor-stereogram --text"
 entry=/usr/share/applications/parallaxor.desktop
 desktop-file-validate "$entry" || fail "desktop-file-validate"
 grep -qx 'Exec=/usr/bin/parallaxor --window --samples -- %f' "$entry" || fail "Exec: $(grep Exec "$entry")"
@@ -135,7 +139,7 @@ for who in nobody root; do
 done
 
 dpkg_locked -r parallaxor >"$work/dpkg.log" || { cat "$work/dpkg.log"; fail "dpkg -r"; }
-for path in /usr/bin/parallaxor /usr/bin/rlekit /usr/bin/parallaxor-stereogram /usr/share/parallaxor /usr/share/doc/parallaxor \
+for path in /usr/bin/parallaxor /usr/bin/rlekit /usr/bin/parallaxor-stereogram /usr/lib/parallaxor /usr/share/parallaxor /usr/share/doc/parallaxor \
     /usr/share/applications/parallaxor.desktop /usr/share/man/man1/parallaxor.1.gz \
     /usr/share/mime/packages/parallaxor.xml; do
   [ -e "$path" ] && fail "$path is still there after dpkg -r"

@@ -30,7 +30,7 @@ for f in bin/parallaxor bin/rlekit bin/parallaxor-stereogram share/man/man1/para
   [ -f "$prefix/$f" ] || fail "$f was not installed"
 done
 [ -x "$prefix/bin/parallaxor" ] && [ -x "$prefix/bin/rlekit" ] || fail "the programs are not executable"
-[ "$(ls "$prefix/share/parallaxor/samples" | wc -l)" = 7 ] || fail "not the 7 samples"
+[ "$(ls "$prefix/share/parallaxor/samples" | wc -l)" = 9 ] || fail "not the 9 samples"
 
 entry=$prefix/share/applications/parallaxor.desktop
 desktop-file-validate "$entry" || fail "the desktop entry does not validate"
@@ -75,6 +75,12 @@ fail() { echo "FAIL (installed): $*"; tmux -S "$work/sock" capture-pane -p -t e2
 "$prefix/bin/rlekit" check "$prefix"/share/parallaxor/samples/*.RLE >"$work/check" || fail "rlekit check: $(cat "$work/check")"
 [ "$(grep -c ': valid$' "$work/check")" = 7 ] || fail "rlekit check: $(cat "$work/check")"
 [ "$(MANPATH="$prefix/share/man" man -w parallaxor)" = "$prefix/share/man/man1/parallaxor.1.gz" ] || fail "man -w"
+# A new user's first stereogram of a model and of a word, the module found
+# beside the installed program.
+(cd "$work" && "$prefix/bin/parallaxor-stereogram" "$prefix/share/parallaxor/samples/KNOT.stl" -o knot.png) >"$work/knot.out" ||
+  fail "parallaxor-stereogram KNOT.stl: $(cat "$work/knot.out")"
+grep -q 'from a model' "$work/knot.out" || fail "the summary of the model: $(cat "$work/knot.out")"
+"$prefix/bin/parallaxor-stereogram" --text "Hi" -o "$work/hi.png" --quiet || fail "parallaxor-stereogram --text"
 T() { tmux -S "$work/sock" -f /dev/null "$@"; }
 wait_for() {
   local end=$((SECONDS + 5))
