@@ -9,20 +9,11 @@
 #include <cstring>
 #include <vector>
 
+#include "files/file_kind.h"
+
 namespace px::files {
 namespace {
 
-std::string Reason(int err) { return std::strerror(err); }
-
-// What a file of this mode is, for messages.
-const char* KindName(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  return "a special file";
-}
 
 }  // namespace
 
