@@ -12,10 +12,6 @@
 #include "files/file_kind.h"
 
 namespace px::files {
-namespace {
-
-
-}  // namespace
 
 int OpenInput(const std::string& path, std::string& error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
