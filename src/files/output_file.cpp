@@ -17,7 +17,6 @@
 namespace px::files {
 namespace {
 
-
 // --- temporary files removed on a signal ------------------------------------
 // Fixed slots of plain characters, so the handler needs no allocation.
 
