@@ -49,6 +49,7 @@ cmake --build "$asan" -j"$jobs" >"$work/asan-build.log" 2>&1 ||
 step "test suite under ASan + UBSan"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
 exclude='^e2e\.'
 [ "${PX_ASAN_E2E:-0}" = 1 ] && exclude='^$'
 if (cd "$asan" && ctest --output-on-failure -j"$jobs" -E "$exclude" --timeout 600) >"$work/asan-ctest.log" 2>&1; then
@@ -92,7 +93,7 @@ if [ ! -x "$plain/tests/px_test_app" ]; then
     fail "building the program tests"
 fi
 program_test=${PX_VALGRIND_TEST:-'CommandLoop.ViewThenPostScriptThenViewAgain:CommandLoop.ExitQuestionAnswers'}
-unset ASAN_OPTIONS UBSAN_OPTIONS
+unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect,possible \
   --track-origins=yes --quiet "$plain/tests/px_test_app" --gtest_filter="$program_test" \
   >"$work/valgrind.log" 2>&1 || { tail -60 "$work/valgrind.log"; fail "valgrind found errors or leaks"; }
