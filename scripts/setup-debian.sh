@@ -17,6 +17,8 @@ build_packages=(
   # Helvetica's glyph widths for the PDF pages' caption, read at build time
   # from the metrics of its metric twin, Nimbus Sans
   fonts-urw-base35
+  # textures scaled to the stereogram's strip (pixman's resampling filters)
+  libpixman-1-dev
   # the window front-end
   libsdl2-dev
   # depth from words (Pango on Cairo, fonts through fontconfig) and its

@@ -24,6 +24,15 @@ struct Pattern {
     Palette,  // the Colours, equally likely
     Texture,  // the texture, tiled from the top left corner
   } What = Kind::Dots;
+  // How wide one tile of a texture is in the picture. A tile narrower than
+  // the far-plane separation repeats inside the strip and gives the eyes
+  // false matches; a wider one leaves a seam once per strip.
+  enum class TileFit {
+    FarSeparation,  // scaled (aspect kept) to one far-plane separation
+    Width,          // scaled to TileWidth dots
+    Own,            // the texture's own size, for textures made for the picture
+  } Fit = TileFit::FarSeparation;
+  int TileWidth = 0;
   uint8_t Density = 125;
   int Levels = 8;
   std::vector<uint32_t> Colours;

@@ -1,6 +1,7 @@
 #include "stereo/row_builder.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace px::stereo {
 namespace {
@@ -154,6 +155,30 @@ void RowBuilder::ColourPattern(const uint32_t* pattern, int factor, uint32_t* ou
     const int32_t to = same[x];
     out[x] = to == x ? pattern[x / factor] : out[to];
   }
+}
+
+}  // namespace px::stereo
+
+namespace px::stereo {
+
+void RowBuilder::ColourFromCentre(const uint32_t* pattern, int factor, uint32_t* out) {
+  const int32_t* same = Same_.data();
+  Root_.resize(Same_.size());
+  Anchor_.resize(Same_.size());
+  int32_t* root = Root_.data();
+  int32_t* anchor = Anchor_.data();
+  // Links point right, so a set's rightmost pixel is found before the rest.
+  for (int x = Width_ - 1; x >= 0; --x) {
+    const int32_t to = same[x];
+    root[x] = to == x ? x : root[to];
+    if (to == x) anchor[x] = x;
+  }
+  const int middle = Width_ / 2;
+  for (int x = Width_ - 1; x >= 0; --x) {
+    int32_t& a = anchor[root[x]];
+    if (std::abs(x - middle) < std::abs(a - middle)) a = x;
+  }
+  for (int x = 0; x < Width_; ++x) out[x] = pattern[anchor[root[x]] / factor];
 }
 
 }  // namespace px::stereo

@@ -38,6 +38,12 @@ class RowBuilder {
   // given at the output's resolution when the row is built oversampled).
   void ColourPattern(const uint32_t* pattern, int factor, uint32_t* out) const;
 
+  // A texture, filled from the middle of the row outwards both ways: every
+  // set of linked pixels takes the pattern at its member nearest the middle
+  // (the right one of two as near), so the middle shows the texture as it is
+  // and the shifts of raised parts spread to both sides.
+  void ColourFromCentre(const uint32_t* pattern, int factor, uint32_t* out);
+
  private:
   void RightBounds();
   void BlockHeights();
@@ -67,6 +73,8 @@ class RowBuilder {
   std::vector<uint16_t> BigTop_;
   std::vector<int32_t> Same_;
   std::vector<int32_t> Identity_;  // 0, 1, 2, ...: every pixel free
+  std::vector<int32_t> Root_;      // per pixel, the rightmost pixel of its linked set
+  std::vector<int32_t> Anchor_;    // per rightmost pixel, its set's member nearest the middle
 };
 
 }  // namespace px::stereo

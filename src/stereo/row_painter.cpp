@@ -42,7 +42,10 @@ void RowPainter::Paint(int y, uint8_t* out) {
     return;
   }
   PatternRow(S_.Dots, y, S_.Width, rng, Pattern_.data());
-  Builder_.ColourPattern(Pattern_.data(), S_.Oversample, Values_.data());
+  if (S_.Dots.What == Pattern::Kind::Texture)
+    Builder_.ColourFromCentre(Pattern_.data(), S_.Oversample, Values_.data());
+  else
+    Builder_.ColourPattern(Pattern_.data(), S_.Oversample, Values_.data());
   FilterDown(out);
 }
 

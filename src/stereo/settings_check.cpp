@@ -6,6 +6,7 @@
 #include <string>
 
 #include "stereo/stereogram.h"
+#include "stereo/texture_fit.h"
 
 namespace px::stereo {
 namespace {
@@ -88,6 +89,9 @@ std::string CheckStereogram(const DepthMap& map, const StereogramSettings& s) {
     return "the picture is too wide to oversample";
   if (s.Threads < 1 || s.Threads > MaxThreads) return std::to_string(s.Threads) + " threads: from 1 to 1024";
   if (std::string why = CheckPattern(s.Dots); !why.empty()) return why;
+  if (s.Dots.What == Pattern::Kind::Texture && s.Dots.Fit != Pattern::TileFit::Own)
+    if (std::string why = CheckTextureFit(*s.Dots.Texture, TileWidth(s.Dots, s.Geo), s.Height); !why.empty())
+      return why;
   if (s.Glasses != Anaglyph::None) {
     if (s.Dots.IsColour()) return "an anaglyph takes black and white or grey dots, not colours or a texture";
     if (s.Oversample != 1) return "an anaglyph takes no oversampling";

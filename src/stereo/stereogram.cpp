@@ -11,6 +11,7 @@
 
 #include "stereo/guides.h"
 #include "stereo/row_painter.h"
+#include "stereo/texture_fit.h"
 
 namespace px::stereo {
 namespace {
@@ -49,7 +50,7 @@ class Pipeline {
  public:
   Pipeline(const DepthMap& map, const StereogramSettings& s, RasterEncoder& encoder)
       : Map_(map),
-        S_(s),
+        S_(WithFittedTexture(s, Fitted_)),
         Encoder_(encoder),
         Tables_(MakeTables(BuiltGeometry(s))),
         Format_(PictureRaster(s).Format) {
@@ -169,8 +170,20 @@ class Pipeline {
     }
   }
 
+  // The settings with the texture, if any, scaled to its tile once for all
+  // threads.
+  static StereogramSettings WithFittedTexture(const StereogramSettings& s, ColourTexture& fitted) {
+    StereogramSettings own = s;
+    if (s.Dots.What == Pattern::Kind::Texture && s.Dots.Fit != Pattern::TileFit::Own) {
+      fitted = FitTexture(*s.Dots.Texture, TileWidth(s.Dots, s.Geo), s.Height);
+      own.Dots.Texture = &fitted;
+    }
+    return own;
+  }
+
   const DepthMap& Map_;
-  const StereogramSettings& S_;
+  ColourTexture Fitted_;  // before S_, which may point at it
+  const StereogramSettings S_;
   RasterEncoder& Encoder_;
   DepthTables Tables_;
   PixelFormat Format_;

@@ -162,6 +162,101 @@ TEST(StereogramQuality, DepthIsRecoveredOnPlanesAndSphere) {
   }
 }
 
+// Random colours a pixel, w x h.
+ColourTexture RandomTexture(int w, int h, uint32_t seed) {
+  ColourTexture t{w, h, {}};
+  for (int i = 0; i < w * h; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    t.Rgb.push_back(seed >> 8);
+  }
+  return t;
+}
+
+// A texture narrower than the far separation (188 dots at 150 DPI) repeats
+// inside the strip and matches itself at twice and three times its width; a
+// wider one leaves a seam once per strip. Fitted to the strip, both are
+// recovered as well as dots.
+TEST(StereogramQuality, RandomTexturesOfAnyWidthAreRecovered) {
+  View v;
+  v.Dpi = 150;
+  for (int width : {64, 200}) {
+    const ColourTexture texture = RandomTexture(width, width, 7);
+    for (Depth (*scene)(int, int) : {Planes, Sphere}) {
+      SCOPED_TRACE(width);
+      const Depth d = scene(900, 300);
+      StereogramSettings s = SettingsFor(d, v, 3);
+      s.Dots.What = Pattern::Kind::Texture;
+      s.Dots.Texture = &texture;
+      const Recovery fitted = Recover(Render(d, s), d, v);
+      ASSERT_GT(fitted.Interior, fitted.Evaluated / 2);
+      EXPECT_GE(static_cast<double>(fitted.Recovered) / fitted.Interior, 0.99)
+          << fitted.Recovered << " of " << fitted.Interior;
+    }
+  }
+}
+
+// The smallest distance at which the picture's columns from .. to - 1 repeat
+// (95 % of the pixels equal to the one that far to the right), 0 for none.
+int SmallestRepeat(const Dots& p, int from, int to) {
+  for (int lag = 2; lag < to - from; ++lag) {
+    long same = 0, n = 0;
+    for (int y = 0; y < p.Height; ++y)
+      for (int x = from; x + lag < to; ++x, ++n) same += p.At(x, y) == p.At(x + lag, y);
+    if (same > 0.95 * n) return lag;
+  }
+  return 0;
+}
+
+// The largest step between neighbouring pixels in any colour channel.
+int LargestStep(const Dots& p) {
+  int most = 0;
+  for (int y = 0; y < p.Height; ++y)
+    for (int x = 0; x + 1 < p.Width; ++x)
+      for (int shift : {16, 8, 0})
+        most = std::max(most, std::abs(static_cast<int>(p.At(x, y) >> shift & 255) -
+                                       static_cast<int>(p.At(x + 1, y) >> shift & 255)));
+  return most;
+}
+
+// On the far plane alone the picture repeats once a far separation, and the
+// strip in its middle (where the texture shows as it is) repeats at the tile's
+// width: not at all when the tile is one separation wide. A smooth seamless
+// texture wider than the strip shows no seam once fitted, and one at every
+// strip at its own size.
+TEST(StereogramQuality, TextureTileIsOneFarSeparationWithoutSeams) {
+  View v;
+  v.Dpi = 150;
+  const int far = v.Sep(0);
+  ASSERT_EQ(far, 188);
+  const Depth flat{900, 60, std::vector<float>(900 * 60, 0.0f)};
+  const int strip0 = 450 - far / 2, strip1 = 450 + far / 2;
+  const ColourTexture random = RandomTexture(64, 64, 11);
+  StereogramSettings s = SettingsFor(flat, v, 1);
+  s.Dots.What = Pattern::Kind::Texture;
+  s.Dots.Texture = &random;
+  const Dots fitted = Render(flat, s);
+  EXPECT_EQ(SmallestRepeat(fitted, 0, 900), far);
+  EXPECT_EQ(SmallestRepeat(fitted, strip0, strip1), 0);
+  s.Dots.Fit = Pattern::TileFit::Width;
+  s.Dots.TileWidth = 94;
+  EXPECT_EQ(SmallestRepeat(Render(flat, s), strip0, strip1), 94);
+  s.Dots.Fit = Pattern::TileFit::Own;
+  EXPECT_EQ(SmallestRepeat(Render(flat, s), strip0, strip1), 64);
+
+  // Red and green rising and falling once across 200 pixels, a quarter turn
+  // apart: steps of at most 4.
+  ColourTexture wave{200, 8, {}};
+  const auto level = [](double a) { return static_cast<uint32_t>(std::lround(127.5 + 127 * a)); };
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 200; ++x)
+      wave.Rgb.push_back(level(std::sin(2 * M_PI * x / 200)) << 16 | level(std::cos(2 * M_PI * x / 200)) << 8);
+  s.Dots.Texture = &wave;
+  s.Dots.Fit = Pattern::TileFit::FarSeparation;
+  EXPECT_LE(LargestStep(Render(flat, s)), 8);
+  s.Dots.Fit = Pattern::TileFit::Own;
+  EXPECT_GE(LargestStep(Render(flat, s)), 20) << "the check cannot see a seam";
+}
+
 // Separations recovered to a quarter of a dot from a grey picture: the
 // partner of a pixel at a fractional separation is interpolated between the
 // two pixels it falls on (a picture built finer and box-filtered down is

@@ -199,6 +199,8 @@ TEST(RlekitStereogram, RefusesBadInputWithOneLineAndLeavesNoFile) {
       {"one colour", {"IN", "-o", "OUT.png", "--dots", "#ff0000"}, 2, "give 2 to 256 colours"},
       {"one grey level", {"IN", "-o", "OUT.png", "--dots", "grey:1"}, 2, "the count must be from 2 to 256"},
       {"dots and texture", {"IN", "-o", "OUT.png", "--dots", "grey:4", "--texture", "IN"}, 2, "not both"},
+      {"tile without a texture", {"IN", "-o", "OUT.png", "--tile", "own"}, 2, "--tile is the width of a --texture"},
+      {"tile of no width", {"IN", "-o", "OUT.png", "--texture", "IN", "--tile", "0"}, 2, "tile width '0'"},
       {"no oversampling", {"IN", "-o", "OUT.png", "--oversample", "0"}, 2, "oversampling '0'"},
       {"oversampling nine", {"IN", "-o", "OUT.png", "--oversample", "9"}, 2, "oversampling '9'"},
       {"unknown glasses", {"IN", "-o", "OUT.png", "--anaglyph", "blue-red"}, 2, "unknown anaglyph 'blue-red'"},
@@ -314,15 +316,21 @@ void WriteBlockJpeg(const std::string& path) {
   tjDestroy(tj);
 }
 
-// Pixels that no pair links take the texture's colour at their place: at
-// 72 DPI the last 90 columns of every row, here on the far plane beside the
-// fitted depth map.
-TEST(RlekitStereogram, JpegTextureShowsWhereNothingIsLinked) {
+// A flat depth map, all far.
+void WriteFlatPgm(const std::string& path, int w, int h) {
+  std::ofstream f(path, std::ios::binary);
+  f << "P5\n" << w << " " << h << "\n255\n" << std::string(static_cast<std::size_t>(w) * h, '\0');
+}
+
+// A texture fills the picture from the middle outwards: the strip one far
+// separation wide in the middle (90 dots at 72 DPI) shows it as it is, here
+// at its own size, and the rest copies it.
+TEST(RlekitStereogram, JpegTextureShowsAsItIsInTheMiddle) {
   TempFolder dir;
-  WriteSpherePgm(dir / "in.pgm", 80, 60);
+  WriteFlatPgm(dir / "in.pgm", 300, 40);
   WriteBlockJpeg(dir / "texture.jpg");
   const CliResult r = Rlekit({"stereogram", dir / "in.pgm", "-o", dir / "out.ppm", "--size", "300x40", "--dpi", "72",
-                              "--texture", dir / "texture.jpg", "--quiet"});
+                              "--texture", dir / "texture.jpg", "--tile", "own", "--quiet"});
   ASSERT_EQ(r.Status, 0) << r.Err;
   const std::string ppm = ReadText(dir / "out.ppm");
   const std::string header = "P6\n300 40\n255\n";
@@ -338,7 +346,7 @@ TEST(RlekitStereogram, JpegTextureShowsWhereNothingIsLinked) {
     return true;
   };
   for (int y : {0, 5, 39})
-    for (int x = 300 - 90; x < 300; ++x) {
+    for (int x = 150 - 44; x < 150 + 44; ++x) {
       // Block centres only: the colours between blocks may blend.
       if (x % 8 == 0 || x % 8 == 7 || y % 8 == 0 || y % 8 == 7) continue;
       EXPECT_TRUE(near(at(x, y), Block(x % 64 / 8, y % 16 / 8))) << x << ", " << y << ": " << std::hex << at(x, y);

@@ -145,6 +145,17 @@ const std::vector<Option> Table = {
                   ? "an anaglyph takes black and white or grey dots, not colours or a texture"
                   : "";
      }},
+    {"--tile", 0, "WIDTH", nullptr,
+     "a texture tile's width in dots, or own for the texture's\nown size (default: one far-plane separation)",
+     [](const std::string& v, Job& j) {
+       if (Lower(v) == "own") {
+         j.Settings.Dots.Fit = stereo::Pattern::TileFit::Own;
+         return;
+       }
+       j.Settings.Dots.Fit = stereo::Pattern::TileFit::Width;
+       j.Settings.Dots.TileWidth = static_cast<int>(Whole(v, 1, stereo::MaxSide, "tile width"));
+     },
+     [](const Job& j) -> std::string { return j.Has("--texture") ? "" : "--tile is the width of a --texture"; }},
     {"--oversample", 0, "N", nullptr,
      "rows built N times wider (1 to 8) and filtered down:\nfiner depth steps (black and white dots turn grey)",
      [](const std::string& v, Job& j) {

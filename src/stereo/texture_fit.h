@@ -1,0 +1,31 @@
+// A texture fitted to the strip of a stereogram: scaled so that one tile is
+// as wide as the pattern asks (one far-plane separation unless told
+// otherwise), its aspect kept.
+#pragma once
+
+#include <string>
+
+#include "stereo/geometry.h"
+#include "stereo/pattern.h"
+
+namespace px::stereo {
+
+// The width in dots one tile takes in a picture at the geometry: the far
+// separation, the width asked for, or the texture's own.
+int TileWidth(const Pattern& pattern, const Geometry& geometry);
+
+// The most pixels a fitted texture may hold (a quarter of a gigabyte).
+inline constexpr long long MaxFittedTexturePixels = 1LL << 26;
+
+// Empty when the texture can be fitted to a tile tileWidth dots wide for a
+// picture rows high; otherwise the reason (a tile above the limit above).
+std::string CheckTextureFit(const ColourTexture& texture, int tileWidth, int rows);
+
+// The texture scaled to tileWidth dots across and its height in proportion,
+// wrapping round at its edges so that a seamless tile stays seamless: a
+// cubic reconstruction, and a Lanczos window over the source pixels each dot
+// covers when it shrinks. Only the first `rows` rows are made when the tile
+// is taller than the picture (no row beyond them is ever shown).
+ColourTexture FitTexture(const ColourTexture& texture, int tileWidth, int rows);
+
+}  // namespace px::stereo
