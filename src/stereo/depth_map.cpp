@@ -26,26 +26,40 @@ void SourceOf(int i, int n, int m, Scaling scaling, int32_t& index, float& weigh
 }  // namespace
 
 DepthSampler::DepthSampler(const DepthMap& map, int width, int height, Scaling scaling, bool invert, bool cross,
-                           int across)
+                           int across, Fit fit)
     : Map_(map),
       Width_(width * across),
       Height_(height),
       Scaling_(scaling),
       Flip_(invert != cross),
       Outside_(cross ? static_cast<uint16_t>(MaxLevel) : 0) {
-  const double scale = std::min(static_cast<double>(width) / map.Width, static_cast<double>(height) / map.Height);
-  FitW_ = std::clamp(static_cast<int>(std::lround(map.Width * scale)), 1, width);
-  FitH_ = std::clamp(static_cast<int>(std::lround(map.Height * scale)), 1, height);
+  const double sx = static_cast<double>(width) / map.Width, sy = static_cast<double>(height) / map.Height;
+  const double scale = fit == Fit::Fill ? std::max(sx, sy) : std::min(sx, sy);
+  // Whole, the scaled map lies inside the output; filling, it covers it.
+  const auto side = [&](int n, int out) {
+    const int v = std::max(1, static_cast<int>(std::lround(n * scale)));
+    return fit == Fit::Fill ? std::max(v, out) : std::min(v, out);
+  };
+  FitW_ = side(map.Width, width);
+  FitH_ = side(map.Height, height);
+  // Centred; a map that overhangs loses as much on either side.
   FitX_ = (width - FitW_) / 2 * across;
   FitY_ = (height - FitH_) / 2;
   FitW_ *= across;
-  SrcX_.resize(FitW_);
-  WeightX_.resize(FitW_);
-  for (int x = 0; x < FitW_; ++x) SourceOf(x, FitW_, map.Width, scaling, SrcX_[x], WeightX_[x]);
+  ShownX0_ = std::max(0, FitX_);
+  ShownX1_ = std::min(Width_, FitX_ + FitW_);
+  ShownY0_ = std::max(0, FitY_);
+  ShownY1_ = std::min(Height_, FitY_ + FitH_);
+  SrcX_.resize(static_cast<std::size_t>(ShownX1_ - ShownX0_));
+  WeightX_.resize(SrcX_.size());
+  for (int x = ShownX0_; x < ShownX1_; ++x)
+    SourceOf(x - FitX_, FitW_, map.Width, scaling, SrcX_[x - ShownX0_], WeightX_[x - ShownX0_]);
+  Value_.resize(static_cast<std::size_t>(map.Max) + 1);
+  for (std::size_t v = 0; v < Value_.size(); ++v) Value_[v] = static_cast<float>(v) / static_cast<float>(map.Max);
 }
 
 void DepthSampler::Row(int y, uint16_t* levels, std::vector<float>& scratch) const {
-  if (y < FitY_ || y >= FitY_ + FitH_) {
+  if (y < ShownY0_ || y >= ShownY1_) {
     std::fill(levels, levels + Width_, Outside_);
     return;
   }
@@ -54,22 +68,25 @@ void DepthSampler::Row(int y, uint16_t* levels, std::vector<float>& scratch) con
   SourceOf(y - FitY_, FitH_, Map_.Height, Scaling_, sy, wy);
   // Blend the two source rows first, in level units and turned over if
   // asked, then sample across: the inner loop is a plain interpolation.
-  const float* r0 = Map_.Z.data() + static_cast<std::size_t>(sy) * Map_.Width;
-  const float* r1 = wy > 0 ? r0 + Map_.Width : r0;
+  const uint16_t* r0 = Map_.Z.data() + static_cast<std::size_t>(sy) * Map_.Width;
+  const uint16_t* r1 = wy > 0 ? r0 + Map_.Width : r0;
+  const float* value = Value_.data();
   scratch.resize(static_cast<std::size_t>(Map_.Width) + 1);
   float* blend = scratch.data();
   const float top = static_cast<float>(MaxLevel);
   for (int x = 0; x < Map_.Width; ++x) {
-    const float z = std::clamp(r0[x] + (r1[x] - r0[x]) * wy, 0.0f, 1.0f);
+    const float a = value[r0[x]];
+    const float z = std::clamp(a + (value[r1[x]] - a) * wy, 0.0f, 1.0f);
     blend[x] = (Flip_ ? 1.0f - z : z) * top + 0.5f;
   }
   blend[Map_.Width] = blend[Map_.Width - 1];
-  std::fill(levels, levels + FitX_, Outside_);
-  std::fill(levels + FitX_ + FitW_, levels + Width_, Outside_);
-  uint16_t* out = levels + FitX_;
+  std::fill(levels, levels + ShownX0_, Outside_);
+  std::fill(levels + ShownX1_, levels + Width_, Outside_);
+  uint16_t* out = levels + ShownX0_;
   const int32_t* srcX = SrcX_.data();
   const float* weight = WeightX_.data();
-  for (int x = 0; x < FitW_; ++x) {
+  const int shown = ShownX1_ - ShownX0_;
+  for (int x = 0; x < shown; ++x) {
     const float a = blend[srcX[x]];
     out[x] = static_cast<uint16_t>(a + (blend[srcX[x] + 1] - a) * weight[x]);
   }

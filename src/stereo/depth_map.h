@@ -1,5 +1,6 @@
 // A depth picture in memory and the sampler that scales it to the output:
-// fitted whole into the output, centred, the rest at the far plane.
+// fitted whole into the output and centred, the rest at the far plane, or
+// (to fill) scaled to cover the output and cropped at its sides.
 #pragma once
 
 #include <cstdint>
@@ -7,24 +8,34 @@
 
 namespace px::stereo {
 
-// Depth per sample, 0 far .. 1 near, row by row.
+// Depth per sample, 0 far .. Max near, row by row, at the bits the picture
+// came with: two bytes a sample at most, so a map of 16384 x 16384 samples
+// fits in half a gigabyte.
 struct DepthMap {
   int Width = 0;
   int Height = 0;
-  std::vector<float> Z;
+  uint16_t Max = 65535;  // the sample of the near plane
+  std::vector<uint16_t> Z;
 };
 
 enum class Scaling { Bilinear, Nearest };
+
+// How the map takes the output's shape when the two differ.
+enum class Fit {
+  Whole,  // all of the map, the rest of the output on the far plane
+  Fill,   // the output covered, the map's overhanging sides cut off
+};
 
 // Turns the depth map into rows of quantised depth levels of the output's
 // size. Read-only after construction, so threads share one.
 class DepthSampler {
  public:
-  // invert reads the map the other way (1 far, 0 near); cross turns the whole
-  // scene over for cross-eyed viewing, the empty border included. With
+  // invert reads the map the other way (Max far, 0 near); cross turns the
+  // whole scene over for cross-eyed viewing, the empty border included. With
   // across > 1 every row is sampled that many times finer across (for
   // oversampling); the fit is that of the width x height picture.
-  DepthSampler(const DepthMap& map, int width, int height, Scaling scaling, bool invert, bool cross, int across = 1);
+  DepthSampler(const DepthMap& map, int width, int height, Scaling scaling, bool invert, bool cross, int across = 1,
+               Fit fit = Fit::Whole);
 
   // Levels 0..MaxLevel of output row y, width x across values. scratch is
   // working space.
@@ -37,9 +48,13 @@ class DepthSampler {
   Scaling Scaling_ = Scaling::Bilinear;
   bool Flip_ = false;        // the map's values turned over
   uint16_t Outside_ = 0;     // level of the border around the fitted area
-  int FitX_ = 0, FitY_ = 0, FitW_ = 0, FitH_ = 0;  // the fitted area in the output
-  std::vector<int32_t> SrcX_;                       // per fitted column: left source sample
-  std::vector<float> WeightX_;                      // per fitted column: weight of the right one
+  // The scaled map's place in the output (it may reach beyond it when it
+  // fills), and the part of the output it covers.
+  int FitX_ = 0, FitY_ = 0, FitW_ = 0, FitH_ = 0;
+  int ShownX0_ = 0, ShownX1_ = 0, ShownY0_ = 0, ShownY1_ = 0;
+  std::vector<int32_t> SrcX_;     // per shown column: left source sample
+  std::vector<float> WeightX_;    // per shown column: weight of the right one
+  std::vector<float> Value_;      // per sample value: its depth, 0..1
 };
 
 }  // namespace px::stereo

@@ -14,7 +14,7 @@ RowPainter::RowPainter(const DepthMap& map, const StereogramSettings& s, const D
       Format_(format),
       Wide_(s.Width * s.Oversample),
       Sampler_(map, s.Width, s.Height, s.Nearest ? Scaling::Nearest : Scaling::Bilinear, s.Invert, s.Cross,
-               s.Glasses == Anaglyph::None ? s.Oversample : 1),
+               s.Glasses == Anaglyph::None ? s.Oversample : 1, s.Fill ? Fit::Fill : Fit::Whole),
       Builder_(tables, s.Glasses == Anaglyph::None ? Wide_ : 1, s.HiddenSurface) {
   if (s.Glasses != Anaglyph::None) {
     Anaglyph_ = std::make_unique<AnaglyphRow>(s.Geo, s.Width);

@@ -51,8 +51,9 @@ std::string CheckDepthMap(const DepthMap& map) {
   if (map.Z.size() != static_cast<std::size_t>(map.Width) * static_cast<std::size_t>(map.Height))
     return "the depth map holds " + std::to_string(map.Z.size()) + " samples, not the " + std::to_string(map.Width) +
            " x " + std::to_string(map.Height) + " its size says";
-  for (float z : map.Z)
-    if (!(z >= 0.0f && z <= 1.0f)) return "the depth map holds a value outside 0..1";
+  if (map.Max < 1) return "the depth map's near plane is at 0: its maximum must be at least 1";
+  for (uint16_t z : map.Z)
+    if (z > map.Max) return "the depth map holds a value above its maximum of " + std::to_string(map.Max);
   return "";
 }
 

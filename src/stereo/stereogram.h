@@ -21,6 +21,7 @@ struct StereogramSettings {
   int Width = 0;                 // picture size in dots (without the guides)
   int Height = 0;
   bool Nearest = false;          // the depth scaled in crisp steps (default: bilinear)
+  bool Fill = false;             // the depth map covers the picture, its overhang cut off
   bool Invert = false;           // the map's white is far
   bool Cross = false;            // for cross-eyed viewing
   bool HiddenSurface = true;
@@ -70,8 +71,9 @@ std::string CheckPictureGeometry(const StereogramSettings& settings);
 // Every setting and the depth map checked before anything is built: the
 // geometry above, the pattern (a texture given and whole, 2 to 256 colours
 // or grey levels, a density above 0), the oversampling and threads, what an
-// anaglyph cannot take (colours, oversampling, cross-eyed, guides), and a
-// depth map whose values fill its size and lie within 0..1. Empty when the
+// anaglyph cannot take (colours, oversampling, cross-eyed, guides), a
+// texture that can be fitted to its tile, and a depth map whose samples fill
+// its size and lie within 0..Max. Empty when the
 // generator can make the picture; otherwise a one-line reason.
 std::string CheckStereogram(const DepthMap& map, const StereogramSettings& settings);
 

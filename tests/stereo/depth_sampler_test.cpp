@@ -14,7 +14,7 @@ namespace {
 TEST(DepthSampler, FitsScalesAndTurnsTheDepth) {
   // A map of two samples, far and near, into 8 x 8: fitted as 8 x 4 in rows
   // 2..5. Bilinear sample centres fall at x / 4 - 0.375 of the map.
-  const DepthMap map{2, 1, {0.0f, 1.0f}};
+  const DepthMap map{2, 1, 255, {0, 255}};
   constexpr uint16_t M = MaxLevel;
   struct Case {
     const char* Name;
@@ -39,6 +39,25 @@ TEST(DepthSampler, FitsScalesAndTurnsTheDepth) {
       EXPECT_EQ(row, y >= 2 && y < 6 ? c.Inside : c.Border) << "row " << y;
     }
   }
+}
+
+// Filling, the same map covers all 8 x 8: scaled to 16 x 8 and its outer
+// quarters cut off, so every row holds the middle half of it.
+TEST(DepthSampler, FillCoversThePictureAndCropsTheSides) {
+  const DepthMap map{2, 1, 255, {0, 255}};
+  constexpr uint16_t M = MaxLevel;
+  const DepthSampler sampler(map, 8, 8, Scaling::Nearest, false, false, 1, Fit::Fill);
+  std::vector<float> scratch;
+  for (int y = 0; y < 8; ++y) {
+    std::vector<uint16_t> row(8, 9999);
+    sampler.Row(y, row.data(), scratch);
+    EXPECT_EQ(row, (std::vector<uint16_t>{0, 0, 0, 0, M, M, M, M})) << "row " << y;
+  }
+  // Twice finer across for oversampling: the same, each column twice.
+  const DepthSampler fine(map, 8, 8, Scaling::Nearest, false, false, 2, Fit::Fill);
+  std::vector<uint16_t> row(16, 9999);
+  fine.Row(3, row.data(), scratch);
+  EXPECT_EQ(row, (std::vector<uint16_t>{0, 0, 0, 0, 0, 0, 0, 0, M, M, M, M, M, M, M, M}));
 }
 
 }  // namespace

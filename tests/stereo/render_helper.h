@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "picture_check.h"
@@ -29,7 +31,7 @@ inline Dots Render(const Depth& d, const StereogramSettings& s) {
   DepthMap map;
   map.Width = d.Width;
   map.Height = d.Height;
-  map.Z = d.Z;
+  for (float z : d.Z) map.Z.push_back(static_cast<uint16_t>(std::lround(std::clamp(z, 0.0f, 1.0f) * map.Max)));
   const RasterInfo info = PictureRaster(s);
   const auto encoder = MakePnmEncoder(info);
   MemorySink sink;

@@ -28,7 +28,8 @@ DepthMap FlatMap(int w, int h) {
   DepthMap m;
   m.Width = w;
   m.Height = h;
-  m.Z.assign(static_cast<std::size_t>(w) * h, 0.5f);
+  m.Max = 255;
+  m.Z.assign(static_cast<std::size_t>(w) * h, 128);
   return m;
 }
 
@@ -79,8 +80,27 @@ TEST(SettingsCheck, EveryCallItCannotHonourIsAnErrorAndWritesNothing) {
       {"density zero", [](auto& s, auto&) { s.Dots.Density = 0; }, "density of 0"},
       {"empty depth map", [](auto&, auto& m) { m = DepthMap{}; }, "no samples"},
       {"short depth map", [](auto&, auto& m) { m.Z.resize(m.Z.size() / 2); }, "not the 30 x 4"},
-      {"depth outside 0..1", [](auto&, auto& m) { m.Z[3] = 2.0f; }, "outside 0..1"},
-      {"depth not a number", [](auto&, auto& m) { m.Z[5] = std::nanf(""); }, "outside 0..1"},
+      {"depth above its maximum", [](auto&, auto& m) { m.Z[3] = 256; }, "above its maximum of 255"},
+      {"no depth range", [](auto&, auto& m) { m.Max = 0; }, "its maximum must be at least 1"},
+      {"texture tile of no width",
+       [](auto& s, auto&) {
+         static const ColourTexture t{2, 2, {1, 2, 3, 4}};
+         s.Dots.What = Pattern::Kind::Texture;
+         s.Dots.Texture = &t;
+         s.Dots.Fit = Pattern::TileFit::Width;
+         s.Dots.TileWidth = 0;
+       },
+       "tile 0 dots wide"},
+      {"texture tile too large",
+       [](auto& s, auto&) {
+         static const ColourTexture t{1, 4000, std::vector<uint32_t>(4000, 7)};
+         s.Dots.What = Pattern::Kind::Texture;
+         s.Dots.Texture = &t;
+         s.Dots.Fit = Pattern::TileFit::Width;
+         s.Dots.TileWidth = 200000;
+         s.Height = 4000;
+       },
+       "too large"},
       {"negative height", [](auto& s, auto&) { s.Height = -5; }, "too small"},
       {"zero width", [](auto& s, auto&) { s.Width = 0; }, "too small"},
       {"side too long", [](auto& s, auto&) { s.Width = MaxSide + 1; }, "too large"},
