@@ -19,6 +19,8 @@ build_packages=(
   fonts-urw-base35
   # textures scaled to the stereogram's strip (pixman's resampling filters)
   libpixman-1-dev
+  # the orientation cameras record in a JPEG (EXIF), for depth maps and textures
+  libexif-dev
   # the window front-end
   libsdl2-dev
   # depth from words (Pango on Cairo, fonts through fontconfig) and its

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -14,18 +15,16 @@
 
 #include "files/input_file.h"
 #include "image_input/jpeg_input.h"
+#include "image_input/pnm_input.h"
 
 namespace px::image {
 
 namespace {
 
-// Largest side of an image the tool takes in; far beyond any depth picture,
-// small enough that width x height x channels stays well inside memory.
-constexpr long MaxSide = 16384;
-// Largest number of pixels: a few dozen bytes of PNG or PGM header can
-// declare 16384 x 16384, which would take gigabytes before the first pixel
-// is read. 16 million pixels is still far beyond any depth picture.
-constexpr long MaxPixels = 1L << 24;
+// The largest image taken in (grey_image.h): its samples are kept at two
+// bytes at most, so 16384 x 16384 takes half a gigabyte.
+constexpr long MaxSide = MaxImageSide;
+constexpr long MaxPixels = MaxImagePixels;
 
 // The message for an image whose declared size the tool does not take.
 std::string TooLarge(const std::string& path, long w, long h) {
@@ -110,11 +109,42 @@ void PngError(png_structp png, png_const_charp msg) {
 
 void PngWarning(png_structp, png_const_charp) {}
 
-struct RowBuffers {
-  std::vector<uint8_t> Data;
+// Working memory on the heap: libpng leaves by longjmp, which must not find
+// locals changed since setjmp.
+struct PngBuffers {
+  std::vector<uint8_t> Row;   // one row, as libpng hands it over
+  std::vector<uint8_t> Data;  // an interlaced image, whole
   std::vector<png_bytep> Rows;
 };
 
+// One row of libpng's samples into levels: plain grey as it is, anything
+// else as 16-bit luminance (over black where there is transparency).
+void PngRowToLevels(const uint8_t* row, int w, int channels, int depth, uint16_t* out) {
+  if (channels == 1) {
+    for (int x = 0; x < w; ++x)
+      out[x] = depth == 16 ? static_cast<uint16_t>(row[2 * x] << 8 | row[2 * x + 1]) : row[x];
+    return;
+  }
+  const float maxval = depth == 16 ? 65535.0f : 255.0f;
+  for (int x = 0; x < w; ++x) {
+    float c[4] = {0, 0, 0, 1};
+    for (int k = 0; k < channels; ++k) {
+      const std::size_t at = static_cast<std::size_t>(x * channels + k);
+      const unsigned v = depth == 16 ? (row[2 * at] << 8 | row[2 * at + 1]) : row[at];
+      c[k] = static_cast<float>(v) / maxval;
+    }
+    float level = 0;
+    switch (channels) {
+      case 2: level = c[0] * c[1]; break;  // grey and alpha, over black
+      case 3: level = Luma(c[0], c[1], c[2]); break;
+      default: level = Luma(c[0], c[1], c[2]) * c[3]; break;
+    }
+    out[x] = static_cast<uint16_t>(std::lround(std::clamp(level, 0.0f, 1.0f) * 65535.0f));
+  }
+}
+
+// Row by row into the levels, so memory holds the image once, at its own
+// bits; an interlaced image is gathered whole first.
 bool ReadPng(std::FILE* f, const std::string& path, GreyImage& image, std::string& error) {
   PngErrorState st;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, PngError, PngWarning);
@@ -123,13 +153,10 @@ bool ReadPng(std::FILE* f, const std::string& path, GreyImage& image, std::strin
     return false;
   }
   png_infop info = png_create_info_struct(png);
-  // The buffers live on the heap: libpng leaves by longjmp, which must not
-  // find locals changed since setjmp.
-  const auto buf = std::make_unique<RowBuffers>();
-  std::vector<uint8_t>& data = buf->Data;
-  std::vector<png_bytep>& rows = buf->Rows;
+  const auto buf = std::make_unique<PngBuffers>();
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
+    image.Level.clear();
     error = "'" + path + "' is not a readable PNG image" + (st.Message.empty() ? "" : ": " + st.Message);
     return false;
   }
@@ -137,162 +164,50 @@ bool ReadPng(std::FILE* f, const std::string& path, GreyImage& image, std::strin
   png_set_user_limits(png, MaxSide, MaxSide);
   png_read_info(png, info);
   png_set_expand(png);  // palette to RGB, low bit depths to 8, transparency to alpha
-  png_set_interlace_handling(png);
+  const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   const int w = static_cast<int>(png_get_image_width(png, info));
   const int h = static_cast<int>(png_get_image_height(png, info));
   const int channels = png_get_channels(png, info);
   const int depth = png_get_bit_depth(png, info);
   const std::size_t rowBytes = png_get_rowbytes(png, info);
-  if (static_cast<long>(w) * h > MaxPixels) {
+  const long pixels = static_cast<long>(w) * h;
+  if (pixels > MaxPixels || (passes > 1 && pixels > MaxInterlacedPixels)) {
     png_destroy_read_struct(&png, &info, nullptr);
-    error = TooLarge(path, w, h);
+    error = pixels > MaxPixels ? TooLarge(path, w, h)
+                               : "cannot read '" + path + "': an interlaced PNG of " + std::to_string(w) + " x " +
+                                     std::to_string(h) + " pixels: save it without interlacing (at most " +
+                                     std::to_string(MaxInterlacedPixels) + " pixels interlaced)";
     return false;
   }
-  data.resize(rowBytes * static_cast<std::size_t>(h));
-  rows.resize(static_cast<std::size_t>(h));
-  for (int y = 0; y < h; ++y) rows[y] = data.data() + rowBytes * static_cast<std::size_t>(y);
-  png_read_image(png, rows.data());
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-
   image.Width = w;
   image.Height = h;
-  image.Level.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0.0f);
-  const float maxval = depth == 16 ? 65535.0f : 255.0f;
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* row = rows[y];
-    for (int x = 0; x < w; ++x) {
-      float c[4] = {0, 0, 0, 1};
-      for (int k = 0; k < channels; ++k) {
-        const std::size_t at = static_cast<std::size_t>(x * channels + k);
-        const unsigned v = depth == 16 ? (row[2 * at] << 8 | row[2 * at + 1]) : row[at];
-        c[k] = static_cast<float>(v) / maxval;
-      }
-      float level = 0;
-      switch (channels) {
-        case 1: level = c[0]; break;
-        case 2: level = c[0] * c[1]; break;  // grey and alpha, over black
-        case 3: level = Luma(c[0], c[1], c[2]); break;
-        default: level = Luma(c[0], c[1], c[2]) * c[3]; break;
-      }
-      image.Level[static_cast<std::size_t>(y) * w + x] = level;
+  image.Max = channels == 1 && depth == 8 ? 255 : 65535;
+  // Reserved, not filled: only the rows the file really holds take memory,
+  // so a header that declares more than it brings costs little.
+  image.Level.clear();
+  image.Level.reserve(static_cast<std::size_t>(pixels));
+  if (passes == 1) {
+    buf->Row.resize(rowBytes);
+    for (int y = 0; y < h; ++y) {
+      png_read_row(png, buf->Row.data(), nullptr);
+      image.Level.resize(image.Level.size() + static_cast<std::size_t>(w));
+      PngRowToLevels(buf->Row.data(), w, channels, depth, image.Level.data() + static_cast<std::size_t>(y) * w);
     }
+  } else {
+    buf->Data.resize(rowBytes * static_cast<std::size_t>(h));
+    buf->Rows.resize(static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) buf->Rows[y] = buf->Data.data() + rowBytes * static_cast<std::size_t>(y);
+    png_read_image(png, buf->Rows.data());
+    image.Level.resize(static_cast<std::size_t>(pixels));
+    for (int y = 0; y < h; ++y)
+      PngRowToLevels(buf->Rows[y], w, channels, depth, image.Level.data() + static_cast<std::size_t>(y) * w);
   }
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
   return true;
 }
 
-// --- PNM reading -------------------------------------------------------------
-
-// Reads a PGM/PPM from the file as a stream, through a buffer of a fixed
-// size, past the two bytes of its magic number.
-class PnmParser {
- public:
-  explicit PnmParser(files::InputFile& file) : F_(file) {
-    uint8_t magic[2];
-    for (std::size_t got = 0; got < 2;) {
-      const long n = F_.Read(magic + got, 2 - got);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-  }
-
-  // Reads a decimal number after blanks and comments; false when none.
-  bool Number(long& v) {
-    for (;;) {
-      while (Fill() && std::isspace(B_[Pos_])) ++Pos_;
-      if (Fill() && B_[Pos_] == '#') {
-        while (Fill() && B_[Pos_] != '\n') ++Pos_;
-        continue;
-      }
-      break;
-    }
-    if (!Fill() || !std::isdigit(B_[Pos_])) return false;
-    v = 0;
-    while (Fill() && std::isdigit(B_[Pos_])) {
-      v = v * 10 + (B_[Pos_++] - '0');
-      if (v > 1000000) return false;
-    }
-    return true;
-  }
-  // Binary samples start after exactly one blank following the header.
-  bool SkipOneBlank() {
-    if (!Fill() || !std::isspace(B_[Pos_])) return false;
-    ++Pos_;
-    return true;
-  }
-  uint64_t Remaining() const { return (Len_ - Pos_) + F_.Left(); }
-  bool Binary(int bytesPer, long& v) {
-    v = 0;
-    for (int k = 0; k < bytesPer; ++k) {
-      if (!Fill()) return false;
-      v = v << 8 | B_[Pos_++];
-    }
-    return true;
-  }
-  bool Failed() const { return Failed_; }
-
- private:
-  bool Fill() {
-    if (Pos_ < Len_) return true;
-    const long n = F_.Read(B_, sizeof B_);
-    if (n < 0) Failed_ = true;
-    Pos_ = 0;
-    Len_ = n > 0 ? static_cast<std::size_t>(n) : 0;
-    return Len_ > 0;
-  }
-  files::InputFile& F_;
-  uint8_t B_[64 * 1024];
-  std::size_t Pos_ = 0, Len_ = 0;
-  bool Failed_ = false;
-};
-
-bool ReadPnm(files::InputFile& file, char kind, const std::string& path, GreyImage& image, std::string& error) {
-  const bool colour = kind == '3' || kind == '6';
-  const bool binary = kind == '5' || kind == '6';
-  const auto parser = std::make_unique<PnmParser>(file);
-  PnmParser& p = *parser;
-  long w = 0, h = 0, maxval = 0;
-  if (!p.Number(w) || !p.Number(h) || !p.Number(maxval) || w < 1 || h < 1 || w > MaxSide || h > MaxSide ||
-      maxval < 1 || maxval > 65535) {
-    error = "'" + path + "' has a damaged PGM/PPM header";
-    return false;
-  }
-  if (binary && !p.SkipOneBlank()) {
-    error = "'" + path + "' has a damaged PGM/PPM header";
-    return false;
-  }
-  const int channels = colour ? 3 : 1;
-  const int bytesPer = maxval > 255 ? 2 : 1;
-  if (w * h > MaxPixels) {
-    error = TooLarge(path, w, h);
-    return false;
-  }
-  // Every sample takes at least bytesPer bytes (binary) or one digit (text):
-  // a file too short for its header's size is refused before memory is taken.
-  const std::size_t samples = static_cast<std::size_t>(w * h * channels);
-  if (p.Remaining() < samples * static_cast<std::size_t>(binary ? bytesPer : 1)) {
-    error = "'" + path + "' ends before all its pixels";
-    return false;
-  }
-  image.Width = static_cast<int>(w);
-  image.Height = static_cast<int>(h);
-  image.Level.assign(static_cast<std::size_t>(w * h), 0.0f);
-  for (long i = 0; i < w * h; ++i) {
-    float c[3] = {0, 0, 0};
-    for (int k = 0; k < channels; ++k) {
-      long v = 0;
-      if (!(binary ? p.Binary(bytesPer, v) : p.Number(v))) {
-        error = p.Failed() ? file.Error() : "'" + path + "' ends before all its pixels";
-        return false;
-      }
-      if (v > maxval) v = maxval;
-      c[k] = static_cast<float>(v) / static_cast<float>(maxval);
-    }
-    image.Level[static_cast<std::size_t>(i)] = colour ? Luma(c[0], c[1], c[2]) : c[0];
-  }
-  return true;
-}
 }  // namespace
 
 bool ReadGreyImage(const std::string& path, GreyImage& image, std::string& error) {
@@ -318,7 +233,7 @@ bool ReadGreyImage(const std::string& path, GreyImage& image, std::string& error
     return ReadPng(f, path, image, error);
   }
   if (head.size() >= 3 && head[0] == 'P' && std::strchr("2356", head[1]) && head[1] != 0)
-    return ReadPnm(file, static_cast<char>(head[1]), path, image, error);
+    return ReadPnmGrey(file, static_cast<char>(head[1]), MaxSide, MaxPixels, image, error);
   if (LooksLikeJpeg(head)) return ReadJpegGrey(file, MaxSide, MaxPixels, image, error);
   error = "'" + path + "' is neither a PNG, a PGM/PPM nor a JPEG image";
   return false;

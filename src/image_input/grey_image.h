@@ -2,23 +2,39 @@
 // bytes, whatever the file is called.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace px::image {
 
-// Brightness per pixel, 0 black .. 1 white.
+// The largest image taken in: 16384 dots a side (an A3 depth map at 600
+// DPI is 7016 x 9921, an A1 one at 300 DPI 7016 x 9933).
+inline constexpr long MaxImageSide = 16384;
+inline constexpr long MaxImagePixels = MaxImageSide * MaxImageSide;
+// An interlaced PNG is gathered whole before it can be read: it may hold at
+// most 16.7 million pixels (4096 x 4096).
+inline constexpr long MaxInterlacedPixels = 1L << 24;
+
+// Brightness per pixel, 0 black .. Max white, at the bits of the file: 8 or
+// 16-bit grey keep their samples (Max 255 or 65535, a PGM its own maxval);
+// colour, or grey with transparency, becomes 16-bit luminance.
 struct GreyImage {
   int Width = 0;
   int Height = 0;
-  std::vector<float> Level;
+  uint16_t Max = 65535;
+  std::vector<uint16_t> Level;
+
+  // Pixel i as 0..1.
+  float At(std::size_t i) const { return static_cast<float>(Level[i]) / static_cast<float>(Max); }
 };
 
 // Reads a PNG (any bit depth or colour type; colour becomes luminance,
 // transparency is laid over black), a PGM/PPM (P2, P3, P5, P6; 8 or 16 bits)
-// or a JPEG (grey or colour, by luminance). A declared size beyond the
-// limits is refused from the header, before the pixels are read. False with
-// a message that names the file.
+// or a JPEG (grey or colour, by luminance; turned upright by its EXIF
+// orientation). A declared size beyond the limits is refused from the
+// header, before the pixels are read. False with a message that names the
+// file.
 bool ReadGreyImage(const std::string& path, GreyImage& image, std::string& error);
 
 }  // namespace px::image

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+#include <libexif/exif-data.h>
+
 #include <csetjmp>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -73,8 +76,13 @@ bool Decode(const std::function<void(j_decompress_ptr)>& source, const std::stri
   d->Progress.progress_monitor = CountScans;
   info.progress = &d->Progress;
   source(&info);
+  // The EXIF block (APP1) is kept for the orientation it may record.
+  jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&info, TRUE);
   started = true;
+  int orientation = 1;
+  for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next)
+    if (m->marker == JPEG_APP0 + 1) orientation = ExifOrientation(m->data, m->data_length);
   const long width = static_cast<long>(info.image_width), height = static_cast<long>(info.image_height);
   if (width < 1 || height < 1) {
     error = "'" + path + "' is not a readable JPEG image: it declares no pixels";
@@ -103,10 +111,51 @@ bool Decode(const std::function<void(j_decompress_ptr)>& source, const std::stri
   pixels.Height = static_cast<int>(height);
   pixels.Channels = info.output_components;
   pixels.Samples = std::move(d->Samples);
+  TurnUpright(pixels, orientation);
   return true;
 }
 
 }  // namespace
+
+int ExifOrientation(const uint8_t* data, std::size_t size) {
+  static const uint8_t exifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
+  if (size < sizeof exifHeader || std::memcmp(data, exifHeader, sizeof exifHeader) != 0) return 1;
+  ExifData* exif = exif_data_new_from_data(data, static_cast<unsigned int>(size));
+  if (!exif) return 1;
+  int orientation = 1;
+  if (ExifEntry* e = exif_data_get_entry(exif, EXIF_TAG_ORIENTATION);
+      e && e->format == EXIF_FORMAT_SHORT && e->components >= 1 && e->data && e->size >= 2)
+    orientation = exif_get_short(e->data, exif_data_get_byte_order(exif));
+  exif_data_unref(exif);
+  return orientation >= 1 && orientation <= 8 ? orientation : 1;
+}
+
+void TurnUpright(JpegPixels& p, int orientation) {
+  if (orientation <= 1 || orientation > 8) return;
+  const int w = p.Width, h = p.Height, n = p.Channels;
+  const bool across = orientation >= 5;  // turned a quarter: width and height swap
+  const int ow = across ? h : w, oh = across ? w : h;
+  std::vector<uint8_t> out(p.Samples.size());
+  for (int y = 0; y < oh; ++y)
+    for (int x = 0; x < ow; ++x) {
+      int sx = x, sy = y;  // the stored pixel shown at (x, y)
+      switch (orientation) {
+        case 2: sx = w - 1 - x; break;                  // mirrored
+        case 3: sx = w - 1 - x, sy = h - 1 - y; break;  // half a turn
+        case 4: sy = h - 1 - y; break;                  // upside down
+        case 5: sx = y, sy = x; break;                  // mirrored across the diagonal
+        case 6: sx = y, sy = h - 1 - x; break;          // stands after a quarter turn clockwise
+        case 7: sx = w - 1 - y, sy = h - 1 - x; break;  // mirrored across the other diagonal
+        default: sx = w - 1 - y, sy = x; break;         // 8: after a quarter turn anticlockwise
+      }
+      const std::size_t from = (static_cast<std::size_t>(sy) * w + sx) * n;
+      const std::size_t to = (static_cast<std::size_t>(y) * ow + x) * n;
+      for (int k = 0; k < n; ++k) out[to + k] = p.Samples[from + k];
+    }
+  p.Width = ow;
+  p.Height = oh;
+  p.Samples = std::move(out);
+}
 
 bool LooksLikeJpeg(const std::vector<uint8_t>& bytes) {
   return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
@@ -136,8 +185,8 @@ bool ReadJpegGrey(files::InputFile& file, long maxSide, long maxPixels, GreyImag
   if (!DecodeJpeg(file, 1, maxSide, maxPixels, pixels, error)) return false;
   image.Width = pixels.Width;
   image.Height = pixels.Height;
-  image.Level.resize(pixels.Samples.size());
-  for (std::size_t i = 0; i < pixels.Samples.size(); ++i) image.Level[i] = pixels.Samples[i] / 255.0f;
+  image.Max = 255;
+  image.Level.assign(pixels.Samples.begin(), pixels.Samples.end());
   return true;
 }
 

@@ -24,7 +24,9 @@ struct JpegPixels {
 };
 
 // Decodes a grey, YCbCr or RGB JPEG into channels (1 or 3) a pixel; a
-// colour picture read as grey gives its luminance. A size in the header above
+// colour picture read as grey gives its luminance. A picture whose EXIF
+// orientation says it is stored turned or mirrored (as cameras and phones
+// store them) comes out upright. A size in the header above
 // maxSide on either side or above maxPixels is refused before any pixel is
 // decoded; so is damaged data (a cut-off file, a corrupt stream), which the
 // library would otherwise fill in with grey, and a progressive file with an
@@ -35,7 +37,14 @@ bool DecodeJpeg(files::InputFile& file, int channels, long maxSide, long maxPixe
 bool DecodeJpeg(const std::vector<uint8_t>& bytes, const std::string& path, int channels, long maxSide,
                 long maxPixels, JpegPixels& pixels, std::string& error);
 
-// A JPEG as brightness 0..1 (luminance for colour).
+// The orientation an APP1 segment's EXIF block records, 1 (upright, also
+// for a segment without one) to 8.
+int ExifOrientation(const uint8_t* app1, std::size_t size);
+
+// The pixels turned as EXIF orientation 1..8 asks, to stand upright.
+void TurnUpright(JpegPixels& pixels, int orientation);
+
+// A JPEG as 8-bit brightness (luminance for colour).
 bool ReadJpegGrey(files::InputFile& file, long maxSide, long maxPixels, GreyImage& image, std::string& error);
 
 }  // namespace px::image

@@ -7,6 +7,7 @@
 #include "files/input_file.h"
 #include "image_input/grey_image.h"
 #include "image_input/jpeg_input.h"
+#include "image_input/pnm_input.h"
 
 namespace px::image {
 namespace {
@@ -33,9 +34,12 @@ bool ReadTexture(const std::string& path, stereo::ColourTexture& texture, std::s
                        static_cast<uint32_t>(jpeg.Samples[3 * i + 1]) << 8 | jpeg.Samples[3 * i + 2];
     return true;
   }
+  if (bytes.size() >= 3 && bytes[0] == 'P' && bytes[1] != 0 && std::strchr("2356", bytes[1]))
+    return ReadPnmRgb(file, static_cast<char>(bytes[1]), MaxSide, MaxPixels, texture.Width, texture.Height,
+                      texture.Rgb, error);
   static const uint8_t pngSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (bytes.size() < 8 || std::memcmp(bytes.data(), pngSig, 8) != 0) {
-    error = "texture '" + path + "' is neither a PNG nor a JPEG image";
+    error = "texture '" + path + "' is neither a PNG, a PGM/PPM nor a JPEG image";
     return false;
   }
   png_image image;

@@ -73,8 +73,8 @@ TEST_F(ImageIo, ReadsEveryAcceptedFormatAsBrightness) {
     ASSERT_TRUE(image::ReadGreyImage(c.Path, img, error)) << error;
     ASSERT_EQ(img.Width, 2);
     ASSERT_EQ(img.Height, 1);
-    EXPECT_NEAR(img.Level[0], c.Left, 0.002);
-    EXPECT_NEAR(img.Level[1], c.Right, 0.002);
+    EXPECT_NEAR(img.At(0), c.Left, 0.002);
+    EXPECT_NEAR(img.At(1), c.Right, 0.002);
   }
 }
 
@@ -101,11 +101,12 @@ TEST(Resample, AveragesTheAreaEachSampleCovers) {
   image::GreyImage img;
   img.Width = 3;
   img.Height = 1;
-  img.Level = {0.0f, 1.0f, 0.0f};
+  img.Max = 2;
+  img.Level = {0, 2, 0};
   // Two samples over three pixels: each covers one and a half.
   EXPECT_EQ(ResampleToDepth(img, 2, 1), (std::vector<uint8_t>{21, 21}));
   img.Width = 4;
-  img.Level = {1.0f, 1.0f, 0.0f, 0.5f};
+  img.Level = {2, 2, 0, 1};
   EXPECT_EQ(ResampleToDepth(img, 2, 1), (std::vector<uint8_t>{63, 16}));
   EXPECT_EQ(ResampleToDepth(img, 4, 2), (std::vector<uint8_t>{63, 63, 0, 32, 63, 63, 0, 32}));
 }
@@ -114,7 +115,8 @@ TEST(DepthToGrey, ReadsBackAsTheSameDepth) {
   for (int d = 0; d < 64; ++d) {
     image::GreyImage img;
     img.Width = img.Height = 1;
-    img.Level = {DepthToGrey(static_cast<uint8_t>(d)) / 255.0f};
+    img.Max = 255;
+    img.Level = {DepthToGrey(static_cast<uint8_t>(d))};
     EXPECT_EQ(ResampleToDepth(img, 1, 1)[0], d);
   }
   EXPECT_EQ(DepthToGrey(63), 255);

@@ -77,7 +77,7 @@ TEST(JpegInput, ReadsGreyAndColourAsBrightness) {
     ASSERT_EQ(image.Height, 8);
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 16; ++x)
-        EXPECT_NEAR(image.Level[y * 16 + x], x < 8 ? c.Left : c.Right, 2.5f / 255) << x << "," << y;
+        EXPECT_NEAR(image.At(static_cast<std::size_t>(y * 16 + x)), x < 8 ? c.Left : c.Right, 2.5f / 255) << x << "," << y;
   }
 }
 
@@ -119,8 +119,10 @@ TEST(JpegInput, RefusesHugeDamagedAndForeignFiles) {
   const Case cases[] = {
       // 65000 x 65000 would take 4 GB: refused from the header, at once.
       {"huge", WithDeclaredSize(good, 65000, 65000), "too large"},
-      // More pixels in all than the reader takes, each side allowed.
-      {"many", WithDeclaredSize(good, 16000, 16000), "too large"},
+      // One side beyond the 16384 the reader takes.
+      {"too wide", WithDeclaredSize(good, 16385, 8), "too large"},
+      // A size it takes, without the pixels to fill it.
+      {"largest, empty", WithDeclaredSize(good, 16000, 16000), "damaged JPEG"},
       {"cut short", cut, "damaged JPEG"},
       {"not a JPEG", junk, "not a readable JPEG"},
   };

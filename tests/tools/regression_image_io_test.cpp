@@ -52,11 +52,14 @@ TEST(RegressionImageIo, HugeDeclaredSizesAreRefusedBeforeMemoryIsTaken) {
     std::string Bytes;
     const char* Reason;
   } cases[] = {
-      {"huge.pgm", "P5 16384 16384 255\n", "too large: 16384 x 16384, at most 16384 on a side and 16777216 pixels"},
+      {"huge.pgm", "P5 16385 16384 255\n", "too large: 16385 x 16384, at most 16384 on a side and 268435456 pixels"},
+      {"largest.pgm", "P5 16384 16384 65535\n", "ends before all its pixels"},
       {"binary.pgm", "P5 4000 4000 255\n" + std::string(1000, '\x7f'), "ends before all its pixels"},
       {"text.pgm", "P2 4000 4000 255\n1 2 3\n", "ends before all its pixels"},
-      {"colour.ppm", "P6 9000 9000 65535\n" + std::string(100, '\0'), "too large: 9000 x 9000"},
-      {"huge.png", PngHeaderOnly(16384, 16384), "too large: 16384 x 16384"},
+      {"colour.ppm", "P6 9000 9000 65535\n" + std::string(100, '\0'), "ends before all its pixels"},
+      {"huge.png", PngHeaderOnly(16384, 16385), "too large: 16384 x 16385"},
+      // The largest size taken, with no pixels: only the rows read take memory.
+      {"largest.png", PngHeaderOnly(16384, 16384), "is not a readable PNG image"},
       // Sides beyond the limit, with more data than the header the tool
       // reads first: the real cause, not a "damaged header".
       {"wide.pgm", "P5 # made\n20000 20000 255\n" + std::string(300000, '\x7f'), "too large: 20000 x 20000"},
@@ -82,7 +85,8 @@ TEST(RegressionImageIo, ABigPictureThatIsThereIsStillRead) {
   ASSERT_TRUE(image::ReadGreyImage(dir / "big.pgm", image, error)) << error;
   EXPECT_EQ(image.Width, w);
   EXPECT_EQ(image.Height, h);
-  EXPECT_NEAR(image.Level.back(), 128.0f / 255.0f, 1e-6);
+  EXPECT_EQ(image.Level.back(), 128);
+  EXPECT_EQ(image.Max, 255);
 }
 
 }  // namespace

@@ -108,10 +108,10 @@ std::vector<uint8_t> ResampleToDepth(const image::GreyImage& image, int width, i
   const auto wy = weights(image.Height, height);
   std::vector<double> across(static_cast<std::size_t>(image.Height) * width);
   for (int y = 0; y < image.Height; ++y) {
-    const float* src = image.Level.data() + static_cast<std::size_t>(y) * image.Width;
+    const std::size_t row = static_cast<std::size_t>(y) * image.Width;
     for (int x = 0; x < width; ++x) {
       double sum = 0;
-      for (const auto& [s, f] : wx[x]) sum += src[s] * f;
+      for (const auto& [s, f] : wx[x]) sum += image.At(row + static_cast<std::size_t>(s)) * f;
       across[static_cast<std::size_t>(y) * width + x] = sum;
     }
   }
