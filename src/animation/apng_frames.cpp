@@ -191,9 +191,11 @@ class ApngFrames : public FrameSource {
     ticket.Path.clear();
     ticket.Map.Width = static_cast<int>(Width_);
     ticket.Map.Height = static_cast<int>(Height_);
+    // Grey times its opacity, over the far plane: 255 x 255 at the nearest.
+    ticket.Map.Max = 255 * 255;
     ticket.Map.Z.resize(static_cast<std::size_t>(Width_) * Height_);
     for (std::size_t i = 0; i < ticket.Map.Z.size(); ++i)
-      ticket.Map.Z[i] = static_cast<float>(Canvas_[2 * i] * Canvas_[2 * i + 1]) / (255.0f * 255.0f);
+      ticket.Map.Z[i] = static_cast<uint16_t>(Canvas_[2 * i] * Canvas_[2 * i + 1]);
     if (control.Dispose == 1) Lay(control, {}, true);
     if (control.Dispose == 2) Canvas_ = std::move(before);
     ++Index_;

@@ -55,6 +55,7 @@ bool FrameSource::Load(FrameTicket& ticket, stereo::DepthMap& map, std::string& 
   }
   map.Width = grey.Width;
   map.Height = grey.Height;
+  map.Max = grey.Max;
   map.Z = std::move(grey.Level);
   return true;
 }

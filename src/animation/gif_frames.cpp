@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "animation/sources.h"
 #include "files/input_file.h"
@@ -74,7 +75,10 @@ class GifFrames : public FrameSource {
       ticket.Path.clear();
       ticket.Map.Width = gif->SWidth;
       ticket.Map.Height = gif->SHeight;
-      ticket.Map.Z = Screen_;
+      ticket.Map.Max = 65535;
+      ticket.Map.Z.resize(Screen_.size());
+      for (std::size_t i = 0; i < Screen_.size(); ++i)
+        ticket.Map.Z[i] = static_cast<uint16_t>(std::lround(std::clamp(Screen_[i], 0.0f, 1.0f) * 65535.0f));
       ++Index_;
       // What the next frame starts from.
       if (control.DisposalMode == DISPOSE_BACKGROUND) Clear(gif->Image, 0.0f);

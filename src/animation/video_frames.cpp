@@ -198,8 +198,8 @@ class VideoFrames : public FrameSource {
     ticket.Path.clear();
     ticket.Map.Width = w;
     ticket.Map.Height = h;
-    ticket.Map.Z.resize(Grey_.size());
-    for (std::size_t i = 0; i < Grey_.size(); ++i) ticket.Map.Z[i] = Grey_[i] / 65535.0f;
+    ticket.Map.Max = 65535;
+    ticket.Map.Z = Grey_;
     ++Index_;
     return true;
   }

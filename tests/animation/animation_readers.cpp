@@ -106,7 +106,7 @@ std::vector<Dots> ReadWithSource(const std::string& path, std::string& error) {
     stereo::DepthMap map;
     if (step == Step::Failed || !source->Load(ticket, map, error)) return {};
     Dots d{map.Width, map.Height, std::vector<uint32_t>(map.Z.size())};
-    for (std::size_t p = 0; p < map.Z.size(); ++p) d.V[p] = map.Z[p] > 0.5f;
+    for (std::size_t p = 0; p < map.Z.size(); ++p) d.V[p] = 2 * map.Z[p] > map.Max;
     frames.push_back(std::move(d));
   }
   return frames;

@@ -18,6 +18,9 @@ std::string Pgm(int w, int h, uint8_t value) {
          std::string(static_cast<std::size_t>(w) * h, static_cast<char>(value));
 }
 
+// Sample i of a frame's depth, 0 far .. 1 near.
+double Depth01(const stereo::DepthMap& map, std::size_t i) { return static_cast<double>(map.Z[i]) / map.Max; }
+
 struct Read {
   std::vector<stereo::DepthMap> Frames;
   int Count = -1;
@@ -77,7 +80,7 @@ TEST(FrameSources, PatternsStartAtZeroOrTheFirstOfTheFirstFew) {
     ASSERT_EQ(r.Error, "");
     EXPECT_EQ(r.Count, c.Expected);
     ASSERT_EQ(r.Frames.size(), static_cast<std::size_t>(c.Expected));
-    EXPECT_NEAR(r.Frames[0].Z[0], c.First / 255.0, 1e-6);
+    EXPECT_NEAR(Depth01(r.Frames[0], 0), c.First / 255.0, 1e-6);
   }
 }
 
@@ -88,8 +91,8 @@ TEST(FrameSources, ListsOfFilesComeInTheOrderGiven) {
   const Read r = ReadAll({dir / "b.pgm", dir / "a.pgm"});
   ASSERT_EQ(r.Error, "");
   ASSERT_EQ(r.Frames.size(), 2u);
-  EXPECT_NEAR(r.Frames[0].Z[0], 200 / 255.0, 1e-6);
-  EXPECT_NEAR(r.Frames[1].Z[0], 100 / 255.0, 1e-6);
+  EXPECT_NEAR(Depth01(r.Frames[0], 0), 200 / 255.0, 1e-6);
+  EXPECT_NEAR(Depth01(r.Frames[1], 0), 100 / 255.0, 1e-6);
 }
 
 // Grey animations written by the library's own writers come back as the
@@ -123,7 +126,7 @@ TEST(FrameSources, AnimatedGifPngAndVideoGiveTheirFrames) {
       ASSERT_EQ(r.Frames[i].Height, 48);
       for (int x : {0, 17, 63}) {
         const double want = (x * 2 + i * 40) / 255.0;
-        EXPECT_NEAR(r.Frames[i].Z[static_cast<std::size_t>(20 * 64 + x)], want, lossy ? 0.03 : 1e-6)
+        EXPECT_NEAR(Depth01(r.Frames[i], static_cast<std::size_t>(20 * 64 + x)), want, lossy ? 0.03 : 1e-6)
             << "frame " << i << " x " << x;
       }
     }
@@ -185,7 +188,7 @@ TEST(FrameSources, AnimatedPngFramesAreLaidOntoTheCanvas) {
   const Read r = ReadAll({dir / "laid.png"});
   ASSERT_EQ(r.Error, "");
   ASSERT_EQ(r.Frames.size(), 3u);
-  const auto at = [&](int frame, int x, int y) { return r.Frames[frame].Z[static_cast<std::size_t>(y) * 4 + x]; };
+  const auto at = [&](int frame, int x, int y) { return Depth01(r.Frames[frame], static_cast<std::size_t>(y) * 4 + x); };
   EXPECT_NEAR(at(0, 1, 1), 0.2, 1e-6);
   // 255 at alpha 128 over 51: (255 * 128 + 51 * 127) / 255, opaque.
   EXPECT_NEAR(at(1, 1, 1), (255.0 * 128 + 51.0 * 127) / 255 / 255, 0.005);

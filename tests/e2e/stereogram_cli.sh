@@ -21,7 +21,7 @@ bad() { echo "FAIL: $*"; fail=1; }
 for f in "$src"/samples/*.RLE; do
   name=$(basename "$f" .RLE)
   out=$("$cmd" "$f" -o "$work/$name.png" --dpi 100 --seed 3) || { bad "$name: $out"; continue; }
-  case $out in "$work/$name.png: "*" dots at 100 DPI "*", seed 3") ;; *) bad "$name summary: $out" ;; esac
+  case $out in "$work/$name.png: "*" dots "*" for a screen at 100 DPI, "*", seed 3") ;; *) bad "$name summary: $out" ;; esac
   "$rlekit" stereogram "$f" -o "$work/$name.rlekit.png" --dpi 100 --seed 3 --quiet || bad "rlekit stereogram $name"
   cmp -s "$work/$name.png" "$work/$name.rlekit.png" || bad "$name: the two names make different pictures"
 done
@@ -52,7 +52,7 @@ done <<'CASES'
 2|S.RLE
 2|NONE.png -o X.png
 2|S.RLE -o X.tif
-2|S.RLE -o X.png --size 300x100
+2|S.RLE -o X.png --size 300x100 --dpi 300
 2|S.RLE -o S.RLE
 2|S.RLE -o none/X.png
 CASES

@@ -88,7 +88,8 @@ TEST(RlekitStereogram, OneBitPngWithItsResolutionAndTheSameDotsAsThePgm) {
   const CliResult png = Rlekit({"stereogram", dir / "sphere.pgm", "-o", dir / "out.png", "--size", "4x2in",
                                 "--dpi", "150", "--seed", "7"});
   ASSERT_EQ(png.Status, 0) << png.Err;
-  EXPECT_EQ(png.Out, dir / "out.png" + ": 600 x 300 dots at 150 DPI (4.00 x 2.00 in), 39 depth planes, seed 7\n");
+  EXPECT_EQ(png.Out, dir / "out.png" + ": 600 x 300 dots (4.00 x 2.00 in) for print at 150 DPI, eyes meet 31.8 mm apart, "
+                                     "39 depth planes, seed 7\n");
   const PngFacts facts = ReadBilevelPng(dir / "out.png");
   ASSERT_TRUE(facts.Read);
   EXPECT_EQ(facts.Width, 600u);
@@ -138,7 +139,7 @@ TEST(RlekitStereogram, RlePictureGivesThePictureOfItsDepthRows) {
   const CliResult rle = Rlekit({"stereogram", Fixture("W01SPHER.RLE"), "-o", dir / "rle.pgm", "--dpi", "100",
                                 "--seed", "3"});
   ASSERT_EQ(rle.Status, 0) << rle.Err;
-  EXPECT_NE(rle.Out.find("512 x 512 dots at 100 DPI"), std::string::npos) << rle.Out;
+  EXPECT_NE(rle.Out.find("512 x 512 dots (5.12 x 5.12 in) for a screen at 100 DPI"), std::string::npos) << rle.Out;
   const CliResult pgm = Rlekit({"stereogram", Fixture("W01SPHER.depth.pgm"), "-o", dir / "pgm.pgm", "--dpi", "100",
                                 "--seed", "3"});
   ASSERT_EQ(pgm.Status, 0) << pgm.Err;
@@ -181,7 +182,8 @@ TEST(RlekitStereogram, RefusesBadInputWithOneLineAndLeavesNoFile) {
       {"bad orientation", {"IN", "-o", "OUT.png", "--paper", "a4,sideways"}, 2, "not landscape or portrait"},
       {"dpi zero", {"IN", "-o", "OUT.png", "--dpi", "0"}, 2, "DPI '0'"},
       {"one depth plane", {"IN", "-o", "OUT.png", "--size", "200x100", "--dpi", "1"}, 2, "1 depth plane"},
-      {"narrower than the eyes", {"IN", "-o", "OUT.png", "--size", "300x100"}, 2, "not wider than the eye separation"},
+      {"narrower than the eyes", {"IN", "-o", "OUT.png", "--size", "300x100", "--dpi", "300"}, 2,
+       "not wider than the eye separation"},
       {"eye without a length", {"IN", "-o", "OUT.png", "--eye", "3ft"}, 2, "eye separation '3ft'"},
       {"eye zero", {"IN", "-o", "OUT.png", "--eye", "0mm"}, 2, "eye separation '0mm'"},
       {"depth one", {"IN", "-o", "OUT.png", "--depth", "1"}, 2, "depth '1'"},
@@ -194,7 +196,7 @@ TEST(RlekitStereogram, RefusesBadInputWithOneLineAndLeavesNoFile) {
       {"output is the input", {"IN", "-o", "IN"}, 2, "is the input file itself"},
       {"invalid .RLE", {"BAD.RLE", "-o", "OUT.png"}, 1, "is not a valid .RLE picture"},
       {"missing texture", {"IN", "-o", "OUT.png", "--dpi", "20", "--texture", "MISSING.png"}, 2, "cannot read"},
-      {"texture not an image", {"IN", "-o", "OUT.png", "--dpi", "20", "--texture", "TEXT.png"}, 2, "is neither a PNG nor a JPEG image"},
+      {"texture not an image", {"IN", "-o", "OUT.png", "--dpi", "20", "--texture", "TEXT.png"}, 2, "is neither a PNG, a PGM/PPM nor a JPEG image"},
       {"bad hex colour", {"IN", "-o", "OUT.png", "--dots", "ff00zz,00ff00"}, 2, "dots 'ff00zz,00ff00'"},
       {"one colour", {"IN", "-o", "OUT.png", "--dots", "#ff0000"}, 2, "give 2 to 256 colours"},
       {"one grey level", {"IN", "-o", "OUT.png", "--dots", "grey:1"}, 2, "the count must be from 2 to 256"},
@@ -243,12 +245,16 @@ TEST(RlekitStereogram, SizesOnPaperAndInUnits) {
     const char* Size;
   };
   const SizeCase cases[] = {
-      {{"--paper", "a4", "--dpi", "100"}, "827 x 1169 dots at 100 DPI (8.27 x 11.69 in)"},
-      {{"--paper", "A4,landscape", "--dpi", "100"}, "1169 x 827 dots at 100 DPI (11.69 x 8.27 in)"},
-      {{"--paper", "letter", "--dpi", "75"}, "638 x 825 dots at 75 DPI (8.51 x 11.00 in)"},
-      {{"--size", "20x25cm", "--dpi", "50"}, "394 x 492 dots at 50 DPI (7.88 x 9.84 in)"},
-      {{"--size", "8x2.5in"}, "2400 x 750 dots at 300 DPI (8.00 x 2.50 in)"},
-      {{"--size", "640x480", "--dpi", "72"}, "640 x 480 dots at 72 DPI (8.89 x 6.67 in)"},
+      // The depth image is landscape: a sheet without an orientation turns.
+      {{"--paper", "a4", "--dpi", "100"},
+       "1169 x 827 dots (11.69 x 8.27 in) for print at 100 DPI (the sheet turned landscape to fit the depth image)"},
+      {{"--paper", "a4,portrait", "--dpi", "100"}, "827 x 1169 dots (8.27 x 11.69 in) for print at 100 DPI, eyes"},
+      {{"--paper", "A4,landscape", "--dpi", "100"}, "1169 x 827 dots (11.69 x 8.27 in) for print at 100 DPI, eyes"},
+      {{"--paper", "letter", "--dpi", "75"}, "825 x 638 dots (11.00 x 8.51 in) for print at 75 DPI (the sheet turned"},
+      {{"--size", "20x25cm", "--dpi", "50"}, "394 x 492 dots (7.88 x 9.84 in) for print at 50 DPI"},
+      {{"--size", "8x2.5in"}, "2400 x 750 dots (8.00 x 2.50 in) for print at 300 DPI"},
+      {{"--size", "640x480", "--dpi", "72"}, "640 x 480 dots (8.89 x 6.67 in) for a screen at 72 DPI"},
+      {{"--size", "640x480"}, "640 x 480 dots (6.67 x 5.00 in) for a screen at 96 DPI, eyes meet 31.8 mm apart"},
   };
   TempFolder dir;
   WriteSpherePgm(dir / "in.pgm", 80, 60);
@@ -354,28 +360,37 @@ TEST(RlekitStereogram, JpegTextureShowsAsItIsInTheMiddle) {
 }
 
 // At 72 DPI the far plane's separation is 90 dots: two discs of radius 3
-// centred 45 dots either side of the middle, in an 18-row strip.
-TEST(RlekitStereogram, GuidesAboveThePicture) {
+// centred 45 dots either side of the middle, in an 18-row strip that the
+// picture gives up, so the image is the size asked for.
+TEST(RlekitStereogram, GuidesAboveThePictureInsideTheSizeAskedFor) {
   TempFolder dir;
   WriteSpherePgm(dir / "in.pgm", 80, 60);
   const CliResult r = Rlekit({"stereogram", dir / "in.pgm", "-o", dir / "out.pgm", "--size", "432x288", "--dpi", "72",
                               "--guides", "--seed", "5"});
   ASSERT_EQ(r.Status, 0) << r.Err;
-  EXPECT_NE(r.Out.find("432 x 306 dots"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("432 x 288 dots"), std::string::npos) << r.Out;
   int w = 0, h = 0;
   const std::vector<uint8_t> v = PgmSamples(dir / "out.pgm", w, h);
   ASSERT_EQ(w, 432);
-  ASSERT_EQ(h, 306);
+  ASSERT_EQ(h, 288);
   const auto at = [&](int x, int y) { return v[static_cast<std::size_t>(y) * w + x]; };
   for (int x : {168, 171, 173, 258, 261, 263}) EXPECT_EQ(at(x, 9), 0) << x;
   for (int x : {0, 166, 175, 216, 256, 265, 431}) EXPECT_EQ(at(x, 9), 255) << x;
   for (int x = 0; x < w; ++x) EXPECT_EQ(at(x, 1), 255) << x;
-  // The picture itself starts below the strip, as it would without guides.
-  ASSERT_EQ(Rlekit({"stereogram", dir / "in.pgm", "-o", dir / "plain.pgm", "--size", "432x288", "--dpi", "72",
+  // The picture below the strip is the one made at the height that is left.
+  ASSERT_EQ(Rlekit({"stereogram", dir / "in.pgm", "-o", dir / "plain.pgm", "--size", "432x270", "--dpi", "72",
                     "--seed", "5"}).Status, 0);
   int pw = 0, ph = 0;
   const std::vector<uint8_t> plain = PgmSamples(dir / "plain.pgm", pw, ph);
+  ASSERT_EQ(plain.size(), v.size() - 18u * w);
   EXPECT_TRUE(std::equal(plain.begin(), plain.end(), v.begin() + 18 * w));
+  // On paper too: the strip and the picture together are the sheet.
+  const CliResult a5 = Rlekit({"stereogram", dir / "in.pgm", "-o", dir / "a5.png", "--paper", "a5,portrait", "--dpi",
+                               "100", "--guides", "--quiet"});
+  ASSERT_EQ(a5.Status, 0) << a5.Err;
+  const PngFacts facts = ReadBilevelPng(dir / "a5.png");
+  EXPECT_EQ(facts.Width, 583u);
+  EXPECT_EQ(facts.Height, 827u);
 }
 
 TEST(RlekitStereogram, HelpDescribesTheOptions) {

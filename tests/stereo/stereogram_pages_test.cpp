@@ -73,8 +73,8 @@ TEST(RlekitStereogramPages, PaperPageHoldsThePictureOfTheSameCommandFillingTheSh
     args.insert(args.end(), common.begin(), common.end());
     const CliResult r = Rlekit(args);
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Out, dir / name + ": 482 x 673 dots at 100 DPI (4.82 x 6.73 in) on a 5.83 x 8.27 in page, 26 depth "
-                                  "planes, seed 9\n");
+    EXPECT_EQ(r.Out, dir / name + ": 482 x 673 dots (4.82 x 6.73 in) on a 5.83 x 8.27 in page for print at 100 DPI, "
+                                  "eyes meet 31.8 mm apart, 26 depth planes, seed 9\n");
     RenderWithGhostscript(dir / name, 100, dir / "page.ppm");
     const Pnm page = ReadPnm(dir / "page.ppm");
     EXPECT_NEAR(page.Width, 583, 1);
@@ -96,7 +96,7 @@ TEST(RlekitStereogramPages, SizedPictureGetsAPageOfItsOwnSize) {
   const CliResult r = Rlekit({"stereogram", dir / "sphere.pgm", "-o", dir / "card.pdf", "--size", "6x4in", "--dpi",
                               "150", "--seed", "1"});
   ASSERT_EQ(r.Status, 0) << r.Err;
-  EXPECT_NE(r.Out.find("900 x 600 dots at 150 DPI (6.00 x 4.00 in) on a 7.00 x 5.00 in page"), std::string::npos)
+  EXPECT_NE(r.Out.find("900 x 600 dots (6.00 x 4.00 in) on a 7.00 x 5.00 in page for print at 150 DPI"), std::string::npos)
       << r.Out;
   const std::string list = RunTool("pdfimages -list '" + (dir / "card.pdf") + "'");
   EXPECT_NE(list.find("   900   600  gray    1   1  image  no"), std::string::npos) << list;

@@ -50,7 +50,9 @@ Depth ReadDepth(const std::string& path) {
   image::GreyImage g;
   std::string error;
   EXPECT_TRUE(image::ReadGreyImage(path, g, error)) << error;
-  return Depth{g.Width, g.Height, g.Level};
+  Depth d{g.Width, g.Height, {}};
+  for (std::size_t i = 0; i < g.Level.size(); ++i) d.Z.push_back(g.At(i));
+  return d;
 }
 
 TEST(SceneInputs, WordsAndModelsHideTheDepthTheyAreDrawnAs) {

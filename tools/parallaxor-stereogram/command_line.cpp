@@ -52,6 +52,7 @@ Job ParseCommandLine(const std::vector<std::string>& args, const std::string& na
   }
   for (const auto& [o, value] : given) o->Parse(value, job);
   if (job.Help || job.Version) return job;
+  if (!job.Has("--dpi")) job.Settings.Geo.Dpi = ForPrint(job) ? PrintDpi : ScreenDpi;
 
   if (job.Depth.Text && !positional.empty())
     throw OptionError{"give a depth image, a picture or a model, or --text, not both ('" + positional[0] + "')"};

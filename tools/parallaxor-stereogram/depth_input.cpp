@@ -9,6 +9,7 @@
 #include "files/output_file.h"
 #include "image_input/grey_image.h"
 #include "parallaxor-stereogram/scene_module.h"
+#include "parallaxor-stereogram/standard_input.h"
 #include "rle/rle_decode.h"
 #include "scenes/depth_png.h"
 #include "scenes/depth_tools.h"
@@ -26,8 +27,7 @@ bool IsRlePath(const std::string& path) {
   return ext == ".rle";
 }
 
-// The rows the viewer's reader hands over (every line VRepeat times), 0..63
-// scaled to 0..1.
+// The rows the viewer's reader hands over (every line VRepeat times), 0..63.
 stereo::DepthMap ReadRle(const std::string& path) {
   rle::DecodedRle d;
   std::string error;
@@ -44,9 +44,9 @@ stereo::DepthMap ReadRle(const std::string& path) {
   stereo::DepthMap map;
   map.Width = static_cast<int>(rle::DepthRow().size());
   map.Height = static_cast<int>(rows.size());
+  map.Max = 63;
   map.Z.reserve(static_cast<std::size_t>(map.Width) * static_cast<std::size_t>(map.Height));
-  for (const rle::DepthRow& row : rows)
-    for (uint8_t v : row) map.Z.push_back(static_cast<float>(v) / 63.0f);
+  for (const rle::DepthRow& row : rows) map.Z.insert(map.Z.end(), row.begin(), row.end());
   return map;
 }
 
@@ -71,18 +71,21 @@ const SceneModule& Scenes() {
   return *module;
 }
 
-stereo::DepthMap FromImage(const scenes::DepthImage& d) {
+// Both hold 16-bit levels; the scenes' run from the far plane at 0 to the
+// near plane at 65535.
+stereo::DepthMap FromImage(scenes::DepthImage d) {
   stereo::DepthMap map;
   map.Width = d.Width;
   map.Height = d.Height;
-  map.Z.resize(d.Z.size());
-  for (std::size_t i = 0; i < d.Z.size(); ++i) map.Z[i] = static_cast<float>(d.Z[i]) / scenes::NearLevel;
+  map.Max = scenes::NearLevel;
+  map.Z = std::move(d.Z);
   return map;
 }
 
 scenes::DepthImage ToImage(const stereo::DepthMap& map) {
   scenes::DepthImage d(map.Width, map.Height);
-  for (std::size_t i = 0; i < map.Z.size(); ++i) d.Z[i] = scenes::LevelOf(map.Z[i]);
+  for (std::size_t i = 0; i < map.Z.size(); ++i)
+    d.Z[i] = map.Max == scenes::NearLevel ? map.Z[i] : scenes::LevelOf(static_cast<double>(map.Z[i]) / map.Max);
   return d;
 }
 
@@ -100,7 +103,7 @@ DepthInput FromText(const Job& job, const SceneFrame& f) {
   scenes::TextDepth out;
   std::string error;
   if (!Scenes().TextDepth(t, out, error)) throw InputFailure{ExitError, "--text: " + error};
-  return {FromImage(out.Depth), "words in " + out.FamilyUsed};
+  return {FromImage(std::move(out.Depth)), "words in " + out.FamilyUsed};
 }
 
 DepthInput FromModel(const Job& job, const SceneFrame& f) {
@@ -117,7 +120,7 @@ DepthInput FromModel(const Job& job, const SceneFrame& f) {
   scenes::DepthImage out;
   std::string error;
   if (!Scenes().ModelDepth(job.Input, m, out, error)) throw InputFailure{ExitError, error};
-  return {FromImage(out), "a model"};
+  return {FromImage(std::move(out)), "a model"};
 }
 
 stereo::DepthMap FromPicture(const std::string& path) {
@@ -127,8 +130,22 @@ stereo::DepthMap FromPicture(const std::string& path) {
   stereo::DepthMap map;
   map.Width = grey.Width;
   map.Height = grey.Height;
+  map.Max = grey.Max;
   map.Z = std::move(grey.Level);
   return map;
+}
+
+// Standard input: a picture by its first bytes, anything else a .RLE
+// picture; the messages call it "standard input".
+stereo::DepthMap FromStandardInput() {
+  StandardInputCopy copy;
+  std::string error;
+  if (!copy.Read(error)) throw InputFailure{ExitError, error};
+  try {
+    return StartsAsPicture(copy.Path()) ? FromPicture(copy.Path()) : ReadRle(copy.Path());
+  } catch (const InputFailure& f) {
+    throw InputFailure{f.Status, copy.Named(f.Message)};
+  }
 }
 
 }  // namespace
@@ -136,6 +153,11 @@ stereo::DepthMap FromPicture(const std::string& path) {
 DepthInput ReadDepth(const Job& job, const std::function<SceneFrame()>& frame) {
   if (job.Depth.Text) return FromText(job, frame());
   const std::string& path = job.Input;
+  if (path == StandardInput) {
+    if (job.Has("--view") || job.Has("--perspective") || job.Has("--model-depth"))
+      throw InputFailure{ExitError, "a 3D model is read from a file, not from standard input"};
+    return {FromStandardInput(), ""};
+  }
   std::error_code ec;
   if (fs::is_directory(path, ec)) throw InputFailure{ExitError, "cannot read '" + path + "': it is a directory"};
   const bool modelOptions = job.Has("--view") || job.Has("--perspective") || job.Has("--model-depth");

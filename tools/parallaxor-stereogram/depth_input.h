@@ -1,6 +1,6 @@
 // The command's depth map: read from a grey-scale image (PNG, PGM/PPM, JPEG)
-// or a .RLE picture (decoded once), or drawn from words or a 3D model at the
-// picture's size; then blurred and levelled as asked, and saved if asked.
+// or a .RLE picture (decoded once), from a file or standard input, or drawn
+// from words or a 3D model at the picture's size; then blurred and levelled as asked, and saved if asked.
 #pragma once
 
 #include <functional>
@@ -34,7 +34,9 @@ struct DepthInput {
 inline constexpr int DefaultSceneWidth = 1200;
 inline constexpr int DefaultSceneHeight = 800;
 
-// Reads or draws the depth; frame is asked only for words and models.
+// Reads or draws the depth; frame is asked only for words and models. An
+// input of "-" is read from standard input (a file or a pipe): an image by
+// its first bytes, otherwise a .RLE picture.
 // Throws InputFailure with a message that names the file or option.
 DepthInput ReadDepth(const Job& job, const std::function<SceneFrame()>& frame);
 

@@ -25,6 +25,9 @@ struct SizeRequest {
   // The size is a sheet's (--paper): on a page the picture fills the sheet
   // inside the margin, on an image it is the sheet's size.
   bool OnPaper = false;
+  // The sheet's orientation was named (",landscape" or ",portrait"); without
+  // it the sheet turns to the depth map's.
+  bool OrientationGiven = false;
 };
 
 // A length given in dots (a bare number) or with a unit (in, cm, mm), which
@@ -73,6 +76,16 @@ struct Job {
     return false;
   }
 };
+
+// The resolution a picture is made at without --dpi: a picture with a size
+// on paper (a sheet, a size in in, cm or mm, or a .pdf/.ps page) is for
+// print; any other is for a screen at the web's reference pixel, so that it
+// fuses at 100 % zoom (at 300 DPI its far plane would be about 99 mm wide on
+// a monitor, wider than the eyes).
+inline constexpr double PrintDpi = 300;
+inline constexpr double ScreenDpi = 96;
+
+inline bool ForPrint(const Job& job) { return IsPage(job.Kind) || job.Size.What == SizeRequest::Kind::Inches; }
 
 // A mistake on the command line, with the one-line message for the user.
 struct OptionError {

@@ -26,9 +26,11 @@ const std::vector<Option> Table = {
      "in dots (2480x3508) or on paper (8x10in, 20x25cm, 200x250mm)",
      [](const std::string& v, Job& j) { j.Size = ParseSize(v); },
      [](const Job& j) -> std::string { return j.Has("--paper") ? "give --size or --paper, not both" : ""; }},
-    {"--paper", 0, "NAME", nullptr, "a0, a1, a2, a3, a4, a5, letter or legal; NAME,landscape turns it",
+    {"--paper", 0, "NAME", nullptr,
+     "a0, a1, a2, a3, a4, a5, letter or legal, turned to the depth\nimage's orientation; NAME,portrait or NAME,landscape fixes it",
      [](const std::string& v, Job& j) { j.Size = ParsePaper(v); }, nullptr},
-    {"--dpi", 0, "N", nullptr, "dots per inch, 1 to 10000 (default 300)",
+    {"--dpi", 0, "N", nullptr,
+     "dots per inch, 1 to 10000 (default: 96, for a screen; 300 for\nprint: with --paper, a size in in, cm or mm, or a page)",
      [](const std::string& v, Job& j) {
        double dpi = 0;
        if (!ParseDecimal(v, dpi) || dpi < 1 || dpi > stereo::MaxDpi)
@@ -38,6 +40,9 @@ const std::vector<Option> Table = {
      nullptr},
     {"--nearest", 0, nullptr, nullptr, "scale the depth with crisp steps (default: bilinear)",
      [](const std::string&, Job& j) { j.Settings.Nearest = true; }, nullptr},
+    {"--fill", 0, nullptr, nullptr,
+     "cover the picture with the depth image, cutting off what\noverhangs (default: all of it, the rest far back)",
+     [](const std::string&, Job& j) { j.Settings.Fill = true; }, nullptr},
     // Page
     {"--title", 0, "TEXT", "Page (.pdf, .ps)", "a caption line under the picture",
      [](const std::string& v, Job& j) { j.Title = v; },
@@ -110,7 +115,8 @@ const std::vector<Option> Table = {
      [](const std::string& v, Job& j) { j.Settings.Geo.Mu = ParseDepth(v); }, nullptr},
     {"--invert", 0, nullptr, nullptr, "white is far, black near",
      [](const std::string&, Job& j) { j.Settings.Invert = true; }, nullptr},
-    {"--cross", 0, nullptr, nullptr, "for cross-eyed viewing",
+    {"--cross", 0, nullptr, nullptr,
+     "for cross-eyed viewing: the depth turned round, near for far\n(with --invert: a white-far image, turned round)",
      [](const std::string&, Job& j) { j.Settings.Cross = true; },
      [](const Job& j) { return NotWithAnaglyph(j, "--cross"); }},
     {"--no-hidden-surface", 0, nullptr, nullptr, "keep points that one eye cannot see (to compare)",
@@ -134,7 +140,8 @@ const std::vector<Option> Table = {
          return "an anaglyph takes black and white or grey dots, not colours or a texture";
        return "";
      }},
-    {"--texture", 0, "FILE", nullptr, "a PNG or JPEG tiled over the picture instead of dots",
+    {"--texture", 0, "FILE", nullptr,
+     "a picture (PNG, PGM/PPM or JPEG) under the depth instead of\ndots, scaled so one tile is one far-plane separation wide",
      [](const std::string& v, Job& j) {
        if (v.empty()) throw OptionError{"--texture needs a file"};
        j.Settings.Dots.What = stereo::Pattern::Kind::Texture;
@@ -178,7 +185,7 @@ const std::vector<Option> Table = {
      [](const std::string& v, Job& j) { j.Settings.Glasses = ParseGlasses(v); }, nullptr},
     {"--guides", 0, nullptr, nullptr,
      "two marks above the picture, one far-plane separation\napart, to find the eye position by (in the margin of "
-     "a\npage, in a strip above an image)",
+     "a\npage; on an image in a strip that the picture gives up,\nso the image keeps the size asked for)",
      [](const std::string&, Job& j) { j.Settings.Guides = true; },
      [](const Job& j) { return NotWithAnaglyph(j, "--guides"); }},
     // Running

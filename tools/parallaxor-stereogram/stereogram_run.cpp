@@ -21,6 +21,7 @@
 #include "parallaxor-stereogram/depth_input.h"
 #include "parallaxor-stereogram/page_output.h"
 #include "parallaxor-stereogram/progress_bar.h"
+#include "parallaxor-stereogram/standard_input.h"
 #include "stereo/stereogram.h"
 
 #ifndef PX_STEREOGRAM_VERSION
@@ -46,6 +47,7 @@ struct Picture {
   stereo::StereogramSettings Settings;
   std::unique_ptr<stereo::ColourTexture> Texture;
   int CappedThreads = 0;  // the threads asked for, when more than the cores
+  bool SheetTurned = false;  // the sheet turned to the depth map's orientation
 };
 
 // Where the picture goes and how it is laid out, planned once.
@@ -63,8 +65,20 @@ void RefuseOverwritingInput(const std::string& input, const std::string& output)
 
 int Cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
+// A sheet named without an orientation turns to the depth map's, so a
+// landscape map fills a landscape sheet instead of a thin band across an
+// upright one. True when it turned.
+bool TurnSheetToMap(Job& job, const stereo::DepthMap& map) {
+  SizeRequest& r = job.Size;
+  if (!r.OnPaper || r.OrientationGiven || map.Width == map.Height) return false;
+  if ((map.Width > map.Height) == (r.WidthInches > r.HeightInches)) return false;
+  std::swap(r.WidthInches, r.HeightInches);
+  return true;
+}
+
 // The picture's size in dots: the depth map's own, the size asked for, or
-// the largest that fills a page's sheet inside its margin.
+// the largest that fills a page's sheet inside its margin. On an image the
+// guides' strip comes out of the size asked for, so the file is that size.
 struct PictureSize {
   int Width = 0;
   int Height = 0;
@@ -84,6 +98,11 @@ PictureSize PictureSizeFor(const Job& job, int mapWidth, int mapHeight) {
   } else if (job.Size.What == SizeRequest::Kind::Inches) {
     w = std::round(job.Size.WidthInches * dpi);
     h = std::round(job.Size.HeightInches * dpi);
+  }
+  if (job.Settings.Guides && !IsPage(job.Kind) && job.Size.What != SizeRequest::Kind::FromInput) {
+    stereo::StereogramSettings strip = job.Settings;
+    strip.Guides = true;
+    h -= stereo::GuideRows(strip);
   }
   // Sizes beyond an int are refused by the library's check as too large.
   const auto clampSide = [](double v) { return static_cast<int>(std::clamp(v, -1.0, 2.0 * stereo::MaxSide)); };
@@ -236,18 +255,27 @@ void Report(const Job& job, const Picture& picture, const OutputPlan& plan, cons
   if (job.Quiet || job.Kind == OutputKind::PngToStdout || files::IsStandardOutput(job.Output)) return;
   const stereo::StereogramSettings& s = picture.Settings;
   const double dpi = s.Geo.Dpi;
-  out << job.Output << ": " << plan.Raster.Width << " x " << plan.Raster.Height << " dots at " << dpi << " DPI ("
+  out << job.Output << ": " << plan.Raster.Width << " x " << plan.Raster.Height << " dots ("
       << Inches(plan.Raster.Width, dpi) << " x " << Inches(plan.Raster.Height, dpi) << " in)";
   if (plan.Page)
     out << " on a " << Inches(plan.Page->PageWidthPt, pages::PointsPerInch) << " x "
         << Inches(plan.Page->PageHeightPt, pages::PointsPerInch) << " in page";
+  out << (ForPrint(job) ? " for print at " : " for a screen at ") << dpi << " DPI";
+  if (picture.SheetTurned)
+    out << " (the sheet turned " << (job.Size.WidthInches > job.Size.HeightInches ? "landscape" : "upright")
+        << " to fit the depth image)";
+  if (s.Glasses == stereo::Anaglyph::None) {
+    char mm[32];
+    std::snprintf(mm, sizeof mm, "%.1f", stereo::FarSeparation(s.Geo) / dpi * 25.4);
+    out << ", eyes meet " << mm << " mm apart";
+  }
   out << ", " << Depths(s) << ", seed " << s.Seed;
   if (!from.empty()) out << ", from " << from;
   out << "\n";
 }
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const std::string& name) {
-  const Job job = ParseCommandLine(args, name);
+  Job job = ParseCommandLine(args, name);
   if (job.Help) {
     out << HelpText(name);
     return ExitOk;
@@ -258,11 +286,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   }
   for (const std::string& output : {job.Output, job.Depth.SaveDepth}) {
     if (output.empty() || output == "-") continue;
-    if (!job.Input.empty()) RefuseOverwritingInput(job.Input, output);
+    if (!job.Input.empty() && job.Input != StandardInput) RefuseOverwritingInput(job.Input, output);
     if (!job.Texture.empty()) RefuseOverwritingInput(job.Texture, output);
   }
   const DepthInput input = ReadDepth(job, [&] { return SceneFrameFor(job); });
   stereo::DepthMap map = input.Map;
+  // Words and models are drawn for the sheet as it is; an image turns it.
+  const bool turned = input.From.empty() && TurnSheetToMap(job, map);
   const PictureSize size = PictureSizeFor(job, map.Width, map.Height);
   AdjustDepth(job, job.Settings.Geo.Dpi, FitScale(size, map), map);
   if (job.Output.empty()) {
@@ -271,7 +301,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
           << (input.From.empty() ? "" : ", from " + input.From) << "\n";
     return ExitOk;
   }
-  const Picture picture = MakeSettings(job, map, size);
+  Picture picture = MakeSettings(job, map, size);
+  picture.SheetTurned = turned;
   const OutputPlan plan = PlanOutput(job, picture.Settings);
   const std::string program = name.substr(0, name.find(' '));
   if (picture.CappedThreads)

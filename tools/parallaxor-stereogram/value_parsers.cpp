@@ -181,6 +181,7 @@ SizeRequest ParsePaper(const std::string& text) {
       SizeRequest r;
       r.What = SizeRequest::Kind::Inches;
       r.OnPaper = true;
+      r.OrientationGiven = t.size() != Lower(text).size();
       r.WidthInches = (landscape ? p.HeightMm : p.WidthMm) / 25.4;
       r.HeightInches = (landscape ? p.WidthMm : p.HeightMm) / 25.4;
       return r;
