@@ -21,6 +21,34 @@ PageLayout Layout(std::optional<PaperSize> paper, const std::string& title = "",
   return l;
 }
 
+// The caption takes the same share of the sheet's width as its 10 points
+// on A4 (the shorter side, so a turned sheet keeps it): 28.29 pt on A1
+// (594 mm), 7.05 pt on A5 (148 mm); the band under the picture is two
+// sizes, and a page without a sheet keeps 10 points.
+TEST(PageLayout, CaptionFollowsTheSheet) {
+  const auto mm = [](double w, double h) { return PaperSize{w / 25.4 * 72, h / 25.4 * 72}; };
+  struct Case {
+    const char* Name;
+    std::optional<PaperSize> Paper;
+    double Size;
+  };
+  const Case cases[] = {{"A4", mm(210, 297), 10},          {"A4 landscape", mm(297, 210), 10},
+                        {"A1", mm(594, 841), 28.29},       {"A5", mm(148, 210), 7.05},
+                        {"no sheet", std::nullopt, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PagePlan p;
+    std::string error;
+    ASSERT_TRUE(PlanPage(100, 100, 300, Layout(c.Paper, "T"), p, error)) << error;
+    EXPECT_NEAR(p.CaptionSizePt, c.Size, 1e-9);
+    EXPECT_NEAR(p.CaptionBaselinePt, p.PictureTopPt + p.PictureHeightPt + 1.5 * c.Size, 1e-9);
+    if (c.Paper) {
+      EXPECT_NEAR(RoomForPicture(Layout(c.Paper)).HeightPt - RoomForPicture(Layout(c.Paper, "T")).HeightPt, 2 * c.Size,
+                  1e-9);
+    }
+  }
+}
+
 TEST(PageLayout, PlacesThePictureItsMarksAndCaption) {
   struct Case {
     const char* Name;

@@ -11,10 +11,20 @@ namespace {
 constexpr double GuideRadiusPt = 4.5;
 constexpr double GuideGapPt = 9;
 constexpr double GuideBandPt = GuideGapPt + 2 * GuideRadiusPt;
-// A 10-point caption whose baseline sits 1.5 sizes under the picture; the
-// band leaves room for descenders.
-constexpr double CaptionSizePt = 10;
-constexpr double CaptionBandPt = 2 * CaptionSizePt;
+// A caption of 10 points on A4, the same share of the sheet's width (its
+// shorter side) on any other, and 10 points on a page without a sheet. Its
+// baseline sits 1.5 sizes under the picture; the band of two sizes leaves
+// room for descenders.
+constexpr double A4CaptionSizePt = 10;
+constexpr double A4WidthPt = 210 / 25.4 * PointsPerInch;
+
+// To a hundredth of a point, so a sheet given to within a rounding of A4
+// gets the same 10 points.
+double CaptionSize(const PageLayout& l) {
+  if (!l.Paper) return A4CaptionSizePt;
+  const double size = A4CaptionSizePt * std::min(l.Paper->WidthPt, l.Paper->HeightPt) / A4WidthPt;
+  return std::round(size * 100) / 100;
+}
 
 // Tolerance for a picture sized from RoomForPicture to still fit.
 constexpr double FitSlackPt = 1e-6;
@@ -22,7 +32,7 @@ constexpr double FitSlackPt = 1e-6;
 bool Finite(double v) { return std::isfinite(v); }
 
 double GuideBand(const PageLayout& l) { return l.GuideSeparationPx > 0 ? GuideBandPt : 0; }
-double CaptionBand(const PageLayout& l) { return l.Title.empty() ? 0 : CaptionBandPt; }
+double CaptionBand(const PageLayout& l) { return l.Title.empty() ? 0 : 2 * CaptionSize(l); }
 
 std::string Inches(double pt) {
   char buf[32];
@@ -108,8 +118,8 @@ bool PlanPage(int widthPx, int heightPx, double dpi, const PageLayout& layout, P
   if (!layout.Title.empty()) {
     p.HasCaption = true;
     p.CaptionCentreXPt = centreX;
-    p.CaptionBaselinePt = p.PictureTopPt + p.PictureHeightPt + 1.5 * CaptionSizePt;
-    p.CaptionSizePt = CaptionSizePt;
+    p.CaptionBaselinePt = p.PictureTopPt + p.PictureHeightPt + 1.5 * CaptionSize(layout);
+    p.CaptionSizePt = CaptionSize(layout);
     p.CaptionMaxWidthPt = p.PageWidthPt - 2 * m;
   }
   plan = p;
