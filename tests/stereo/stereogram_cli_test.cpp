@@ -255,6 +255,8 @@ TEST(RlekitStereogram, SizesOnPaperAndInUnits) {
       {{"--size", "8x2.5in"}, "2400 x 750 dots (8.00 x 2.50 in) for print at 300 DPI"},
       {{"--size", "640x480", "--dpi", "72"}, "640 x 480 dots (8.89 x 6.67 in) for a screen at 72 DPI"},
       {{"--size", "640x480"}, "640 x 480 dots (6.67 x 5.00 in) for a screen at 96 DPI, eyes meet 31.8 mm apart"},
+      // The guides' strip comes out of the size asked for.
+      {{"--size", "1200x675", "--guides"}, "1200 x 675 dots (12.50 x 7.03 in) for a screen at 96 DPI"},
   };
   TempFolder dir;
   WriteSpherePgm(dir / "in.pgm", 80, 60);

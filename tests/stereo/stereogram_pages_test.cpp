@@ -51,10 +51,11 @@ TEST(RlekitStereogramPages, PaperPageHoldsThePictureOfTheSameCommandFillingTheSh
   TempFolder dir;
   WriteSpherePgm(dir / "sphere.pgm", 120, 160);
   // A5 at 100 DPI, caption and marks: the room inside the half-inch margin is
-  // 5.827 - 1 in across, 8.268 - 1 in less 38 pt (0.528 in) down: 482.7 x
-  // 673.99, so 482 x 673 dots.
+  // 5.827 - 1 in across, 8.268 - 1 in less 18 pt of marks and 14.1 pt of
+  // caption (its 7.05 pt, A5's share of A4's 10, twice) down: 482.7 x 682.2,
+  // so 482 x 682 dots.
   const std::vector<std::string> common = {"--dpi", "100", "--seed", "9", "--title", "Sphere (A5)", "--guides"};
-  const CliResult pgm = Rlekit({"stereogram", dir / "sphere.pgm", "-o", dir / "same.pgm", "--size", "482x673",
+  const CliResult pgm = Rlekit({"stereogram", dir / "sphere.pgm", "-o", dir / "same.pgm", "--size", "482x682",
                                 "--dpi", "100", "--seed", "9", "--quiet"});
   ASSERT_EQ(pgm.Status, 0) << pgm.Err;
   const Pnm picture = ReadPnm(dir / "same.pgm");
@@ -65,7 +66,7 @@ TEST(RlekitStereogramPages, PaperPageHoldsThePictureOfTheSameCommandFillingTheSh
   layout.GuideSeparationPx = 125;  // the far plane's separation at 100 DPI
   stereo::pages::PagePlan plan;
   std::string error;
-  ASSERT_TRUE(stereo::pages::PlanPage(482, 673, 100, layout, plan, error)) << error;
+  ASSERT_TRUE(stereo::pages::PlanPage(482, 682, 100, layout, plan, error)) << error;
 
   for (const char* name : {"page.pdf", "page.ps"}) {
     SCOPED_TRACE(name);
@@ -73,7 +74,7 @@ TEST(RlekitStereogramPages, PaperPageHoldsThePictureOfTheSameCommandFillingTheSh
     args.insert(args.end(), common.begin(), common.end());
     const CliResult r = Rlekit(args);
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Out, dir / name + ": 482 x 673 dots (4.82 x 6.73 in) on a 5.83 x 8.27 in page for print at 100 DPI, "
+    EXPECT_EQ(r.Out, dir / name + ": 482 x 682 dots (4.82 x 6.82 in) on a 5.83 x 8.27 in page for print at 100 DPI, "
                                   "eyes meet 31.8 mm apart, 26 depth planes, seed 9\n");
     RenderWithGhostscript(dir / name, 100, dir / "page.ppm");
     const Pnm page = ReadPnm(dir / "page.ppm");

@@ -78,8 +78,9 @@ std::string HelpText(const std::string& name) {
                   "Makes a single-image random-dot stereogram for print or screen from a depth picture,\n"
                   "words or a 3D model: symmetric pairs, hidden-surface removal, sized at a DPI.\n"
                   "INPUT is a grey-scale depth image (PNG 8 or 16 bits, PGM/PPM, JPEG; colour by\n"
-                  "luminance; white is near), a .RLE picture or a 3D model (STL, OBJ, PLY, glTF,\n"
-                  "3MF, OFF, ...; drawn at 1200 x 800 dots unless a size is given). OUTPUT is a .png (1 bit a dot\n"
+                  "luminance; white is near; up to 16384 x 16384 pixels), a .RLE picture or a 3D\n"
+                  "model (STL, OBJ, PLY, glTF, 3MF, OFF, ...; drawn at 1200 x 800 dots unless a\n"
+                  "size is given); - reads a picture from standard input. OUTPUT is a .png (1 bit a dot\n"
                   "for black and white, with its resolution), a .pgm, a .ppm, - for PNG on\n"
                   "standard output, or a page to print: .pdf or .ps (the picture at its\n"
                   "resolution inside a half-inch margin).\n";
@@ -104,6 +105,8 @@ std::string HelpText(const std::string& name) {
   s += "\nThe depth image is fitted into the picture, centred; the rest lies far back.\n"
        "On a .pdf or .ps page, --paper is the sheet and the picture fills it inside\n"
        "the margin; otherwise the page is the picture's size plus the margin.\n"
+       "A picture sized in dots is for a screen at 96 DPI (it fuses at 100 % zoom);\n"
+       "paper, sizes in in, cm or mm and pages are for print at 300 DPI.\n"
        "\nExit status: 0 done, 1 the .RLE picture is not valid, 2 any other error;\n"
        "a failed write leaves no file behind. See parallaxor-stereogram(1).\n";
   return s;

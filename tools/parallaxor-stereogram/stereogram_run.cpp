@@ -289,8 +289,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (!job.Input.empty() && job.Input != StandardInput) RefuseOverwritingInput(job.Input, output);
     if (!job.Texture.empty()) RefuseOverwritingInput(job.Texture, output);
   }
-  const DepthInput input = ReadDepth(job, [&] { return SceneFrameFor(job); });
-  stereo::DepthMap map = input.Map;
+  DepthInput input = ReadDepth(job, [&] { return SceneFrameFor(job); });
+  // Moved, not copied: a large map is held once.
+  stereo::DepthMap map = std::move(input.Map);
   // Words and models are drawn for the sheet as it is; an image turns it.
   const bool turned = input.From.empty() && TurnSheetToMap(job, map);
   const PictureSize size = PictureSizeFor(job, map.Width, map.Height);
