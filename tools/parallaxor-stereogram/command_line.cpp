@@ -80,8 +80,8 @@ std::string HelpText(const std::string& name) {
                   "INPUT is a grey-scale depth image (PNG 8 or 16 bits, PGM/PPM, JPEG; colour by\n"
                   "luminance; white is near; up to 16384 x 16384 pixels), a .RLE picture or a 3D\n"
                   "model (STL, OBJ, PLY, glTF, 3MF, OFF, ...; drawn at 1200 x 800 dots unless a\n"
-                  "size is given); - reads a picture from standard input. OUTPUT is a .png (1 bit a dot\n"
-                  "for black and white, with its resolution), a .pgm, a .ppm, - for PNG on\n"
+                  "size is given); - reads a picture from standard input. OUTPUT is a .png (1 bit\n"
+                  "a dot for black and white, with its resolution), a .pgm, a .ppm, - for PNG on\n"
                   "standard output, or a page to print: .pdf or .ps (the picture at its\n"
                   "resolution inside a half-inch margin).\n";
   for (const Option& o : Options()) {
