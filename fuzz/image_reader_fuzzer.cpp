@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Require(image.Width > 0 && image.Height > 0, "an image without pixels was read");
   Require(image.Level.size() == static_cast<std::size_t>(image.Width) * static_cast<std::size_t>(image.Height),
           "the image size does not match its samples");
-  for (float v : image.Level) Require(std::isfinite(v) && v >= 0.0f && v <= 1.0f, "a grey level outside 0..1");
+  Require(image.Max >= 1, "no grey range");
+  for (uint16_t v : image.Level) Require(v <= image.Max, "a grey level above the maximum");
 
   // The smallest grid encode makes (H = V = 128) keeps each input fast.
   const int w = 4, h = 4;
