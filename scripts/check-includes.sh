@@ -57,5 +57,23 @@ for file in src/main.cpp src/command_line.h src/command_line.cpp; do
   check "$file" "platform tui program shell imaging app"
 done
 
+# The generator and its page writers show their public headers (in their
+# include/ folders) to the rest of the tree; their other headers are
+# internals, for their own files and the tests only.
+while IFS= read -r -d '' file; do
+  case $file in src/stereo/*|tests/*) continue ;; esac
+  while IFS= read -r target; do
+    case $target in
+      stereo/pages/*) public=src/stereo/pages/include/$target inner=src/stereo/pages/${target#stereo/pages/} ;;
+      stereo/*) public=src/stereo/include/$target inner=src/stereo/${target#stereo/} ;;
+      *) continue ;;
+    esac
+    if [ ! -f "$public" ] && [ -f "$inner" ]; then
+      echo "$file includes \"$target\": an internal header of the generator"
+      status=1
+    fi
+  done < <(grep -hoE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"stereo/[^"]+"' "$file" | sed -E 's/.*"(.*)"/\1/')
+done < <(find src tools bench fuzz samples \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
+
 if [ "$status" -eq 0 ]; then echo "includes run down the graph"; fi
 exit "$status"

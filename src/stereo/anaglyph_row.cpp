@@ -1,4 +1,5 @@
 #include "stereo/anaglyph_row.h"
+#include "stereo/pattern_row.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,6 +9,7 @@
 
 #include "stereo/geometry.h"
 #include "stereo/pattern.h"
+#include "stereo/row_random.h"
 
 namespace px::stereo {
 

@@ -1,4 +1,5 @@
 #include "stereo/pattern.h"
+#include "stereo/pattern_row.h"
 
 #include <cmath>
 

@@ -1,4 +1,5 @@
 #include "stereo/row_painter.h"
+#include "stereo/pattern_row.h"
 
 namespace px::stereo {
 

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "stereo/row_random.h"
-
 namespace px::stereo {
 
 // A full-colour picture, 0xRRGGBB per pixel, row by row.
@@ -44,11 +42,6 @@ struct Pattern {
 // count colours evenly spread round the colour wheel, alternately light and
 // dark so that neighbours in hue differ in brightness too.
 std::vector<uint32_t> SpreadColours(int count);
-
-// The pattern's values for the columns of output row y (width of them):
-// grey 0..255 replicated into the three bytes for Dots and Grey, 0xRRGGBB
-// for Palette and Texture. Random patterns draw one value a column from rng.
-void PatternRow(const Pattern& p, int y, int width, RowRandom& rng, uint32_t* values);
 
 inline uint32_t GreyColour(uint8_t g) { return static_cast<uint32_t>(g) * 0x010101u; }
 
