@@ -37,7 +37,7 @@ struct Sequence {
   Sequence() {
     Dir = fs::temp_directory_path() / ("px-bench-animation-" + std::to_string(::getpid()));
     fs::create_directories(Dir / "out");
-    stereo::RasterInfo info{W, H, 0, stereo::PixelFormat::Grey8};
+    stereo::RasterInfo info{W, H, 0, stereo::PixelFormat::Grey8, {}};
     std::vector<uint8_t> grey(static_cast<std::size_t>(W) * H);
     for (int i = 0; i < DepthFrames; ++i) {
       const double cx = W * (0.25 + 0.5 * i / DepthFrames), cy = H / 2.0, r = H * 0.35;

@@ -58,7 +58,7 @@ enum class Output { Png, Pdf, PostScript };
 void BM_A4(benchmark::State& state, Output output) {
   const auto format = static_cast<PixelFormat>(state.range(0));
   const std::vector<uint8_t> pixels = A4Sphere(format);
-  const RasterInfo info{A4Width, A4Height, 300, format};
+  const RasterInfo info{A4Width, A4Height, 300, format, {}};
   PageLayout layout;  // the picture's own size plus the margin, marks and caption
   layout.GuideSeparationPx = 375;
   layout.Title = "A4 at 300 DPI";

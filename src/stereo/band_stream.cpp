@@ -24,6 +24,23 @@ int PaddingBlocks(std::size_t length, std::size_t extra, int alignment) {
   return k;
 }
 
+// Indices of bits each (1, 2 or 4), packed from the high bits down, the last
+// byte padded with zeros.
+void PackIndices(const uint8_t* src, int w, int bits, uint8_t* dst) {
+  const int per = 8 / bits;
+  int x = 0;
+  if (bits == 4)
+    for (; x + 2 <= w; x += 2) *dst++ = static_cast<uint8_t>(src[x] << 4 | src[x + 1]);
+  else if (bits == 2)
+    for (; x + 4 <= w; x += 4)
+      *dst++ = static_cast<uint8_t>(src[x] << 6 | src[x + 1] << 4 | src[x + 2] << 2 | src[x + 3]);
+  for (; x < w; x += per) {
+    uint8_t b = 0;
+    for (int k = 0; k < per; ++k) b = static_cast<uint8_t>(b << bits | (x + k < w ? src[x + k] : 0));
+    *dst++ = b;
+  }
+}
+
 z_stream& Codec(EncodedBand& band, int level) {
   if (!band.Codec) {
     auto* fresh = new z_stream{};
@@ -51,12 +68,19 @@ BandStream::BandStream(const RasterInfo& info, int alignment) : Info_(info), Ali
     case PixelFormat::Bilevel: RowBytes_ = (w + 7) / 8; break;
     case PixelFormat::Grey8: RowBytes_ = w; break;
     case PixelFormat::Rgb8: RowBytes_ = w * 3; break;
+    case PixelFormat::Indexed: RowBytes_ = (w * static_cast<std::size_t>(BitsPerComponent()) + 7) / 8; break;
   }
 }
 
 int BandStream::Colours() const { return Info_.Format == PixelFormat::Rgb8 ? 3 : 1; }
 
-int BandStream::BitsPerComponent() const { return Info_.Format == PixelFormat::Bilevel ? 1 : 8; }
+int BandStream::BitsPerComponent() const {
+  switch (Info_.Format) {
+    case PixelFormat::Bilevel: return 1;
+    case PixelFormat::Indexed: return IndexBits(Info_.Palette.size());
+    default: return 8;
+  }
+}
 
 std::vector<uint8_t> BandStream::Head() const {
   // Deflate, 32 KiB window, no dictionary, the fastest level.
@@ -77,8 +101,13 @@ void BandStream::Pack(const uint8_t* pixels, int rows, std::vector<uint8_t>& raw
     uint8_t* line = raw.data() + lineBytes * static_cast<std::size_t>(y);
     const uint8_t* src = pixels + pixelRow * static_cast<std::size_t>(y);
     line[0] = 0;
-    if (Info_.Format != PixelFormat::Bilevel) {
+    const int bits = BitsPerComponent();
+    if (bits == 8) {
       std::memcpy(line + 1, src, RowBytes_);
+      continue;
+    }
+    if (Info_.Format == PixelFormat::Indexed) {
+      PackIndices(src, w, bits, line + 1);
       continue;
     }
     // Eight pixels to a byte, the leftmost in the high bit.
@@ -107,7 +136,7 @@ void BandStream::Compress(const uint8_t* pixels, int rows, bool last, EncodedBan
   // Random black and white dots carry a full bit of information each (and
   // repeat at shifts that are not whole bytes), so they are stored; bytes
   // per pixel repeat one separation apart, which the fastest level finds.
-  z_stream& z = Codec(band, Info_.Format == PixelFormat::Bilevel ? 0 : 1);
+  z_stream& z = Codec(band, BitsPerComponent() == 1 ? 0 : 1);
   // An aligned stream ends on an empty final block after the padding, so
   // its last band is flushed like the others.
   const bool finish = last && Alignment_ == 1;

@@ -9,7 +9,14 @@ namespace px::stereo {
 
 // The strip above the picture: white, with two black discs one far-plane
 // separation apart, centred.
-std::vector<uint8_t> GuidePixels(const StereogramSettings& s, PixelFormat format) {
+std::vector<uint8_t> GuidePixels(const StereogramSettings& s, const RasterInfo& raster) {
+  const PixelFormat format = raster.Format;
+  uint32_t black = 0, white = 0xFFFFFFu;
+  if (format == PixelFormat::Indexed) {
+    const auto& p = raster.Palette;
+    black = static_cast<uint32_t>(std::find(p.begin(), p.end(), 0u) - p.begin());
+    white = static_cast<uint32_t>(std::find(p.begin(), p.end(), 0xFFFFFFu) - p.begin());
+  }
   const int rows = GuideRows(s);
   const int radius = rows / 6;
   const double half = GuideSeparation(s) / 2.0;
@@ -23,7 +30,7 @@ std::vector<uint8_t> GuidePixels(const StereogramSettings& s, PixelFormat format
         const double dx = x + 0.5 - c, dy = y + 0.5 - rows / 2.0;
         mark = mark || dx * dx + dy * dy <= radius * radius;
       }
-      out = StorePixel(mark ? 0 : 0xFFFFFFu, format, out);
+      out = StorePixel(mark ? black : white, format, out);
     }
   return pixels;
 }

@@ -40,11 +40,17 @@ class PngEncoder : public RasterEncoder {
     Put32(ihdr, static_cast<uint32_t>(Info_.Width));
     Put32(ihdr, static_cast<uint32_t>(Info_.Height));
     ihdr.push_back(static_cast<uint8_t>(Stream_.BitsPerComponent()));  // bit depth
-    ihdr.push_back(Info_.Format == PixelFormat::Rgb8 ? 2 : 0);        // colour type: RGB or grey
+    ihdr.push_back(Info_.Format == PixelFormat::Rgb8 ? 2 : Info_.Format == PixelFormat::Indexed ? 3 : 0);  // colour type
     ihdr.push_back(0);                                                // deflate
     ihdr.push_back(0);                                                // adaptive filtering
     ihdr.push_back(0);                                                // no interlace
     PutChunk(out, "IHDR", ihdr.data(), ihdr.size());
+    if (Info_.Format == PixelFormat::Indexed) {
+      std::vector<uint8_t> plte;
+      for (uint32_t c : Info_.Palette)
+        plte.insert(plte.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+      PutChunk(out, "PLTE", plte.data(), plte.size());
+    }
     if (Info_.Dpi > 0) {
       std::vector<uint8_t> phys;
       const auto perMetre = static_cast<uint32_t>(std::lround(Info_.Dpi / 0.0254));
@@ -91,6 +97,12 @@ class PngEncoder : public RasterEncoder {
 }  // namespace
 
 int BytesPerPixel(PixelFormat format) { return format == PixelFormat::Rgb8 ? 3 : 1; }
+
+int IndexBits(std::size_t colours) {
+  int bits = 1;
+  while (bits < 8 && (std::size_t{1} << bits) < colours) bits *= 2;
+  return bits;
+}
 
 std::unique_ptr<RasterEncoder> MakePngEncoder(const RasterInfo& info) { return std::make_unique<PngEncoder>(info); }
 

@@ -12,7 +12,8 @@ class PnmEncoder : public RasterEncoder {
   explicit PnmEncoder(const RasterInfo& info) : Info_(info) {}
 
   std::vector<uint8_t> Header() override {
-    const std::string h = std::string(Info_.Format == PixelFormat::Rgb8 ? "P6" : "P5") + "\n" +
+    const bool rgb = Info_.Format == PixelFormat::Rgb8 || Info_.Format == PixelFormat::Indexed;
+    const std::string h = std::string(rgb ? "P6" : "P5") + "\n" +
                           std::to_string(Info_.Width) + " " + std::to_string(Info_.Height) + "\n255\n";
     return {h.begin(), h.end()};
   }
@@ -20,6 +21,17 @@ class PnmEncoder : public RasterEncoder {
   void EncodeBand(const uint8_t* pixels, int rows, bool, EncodedBand& band) const override {
     const std::size_t n =
         static_cast<std::size_t>(Info_.Width) * BytesPerPixel(Info_.Format) * static_cast<std::size_t>(rows);
+    if (Info_.Format == PixelFormat::Indexed) {
+      band.Bytes.resize(3 * n);
+      uint8_t* out = band.Bytes.data();
+      for (std::size_t i = 0; i < n; ++i) {
+        const uint32_t c = Info_.Palette[pixels[i]];
+        *out++ = static_cast<uint8_t>(c >> 16);
+        *out++ = static_cast<uint8_t>(c >> 8);
+        *out++ = static_cast<uint8_t>(c);
+      }
+      return;
+    }
     band.Bytes.assign(pixels, pixels + n);
     if (Info_.Format == PixelFormat::Bilevel)
       for (uint8_t& b : band.Bytes) b = static_cast<uint8_t>(b ? 255 : 0);

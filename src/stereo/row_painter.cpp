@@ -17,6 +17,13 @@ RowPainter::RowPainter(const DepthMap& map, const StereogramSettings& s, const D
       Sampler_(map, s.Width, s.Height, s.Nearest ? Scaling::Nearest : Scaling::Bilinear, s.Invert, s.Cross,
                s.Glasses == Anaglyph::None ? s.Oversample : 1, s.Fill ? Fit::Fill : Fit::Whole),
       Builder_(tables, s.Glasses == Anaglyph::None ? Wide_ : 1, s.HiddenSurface) {
+  if (format == PixelFormat::Indexed) {
+    Colours_ = ColoursOf(s);
+    if (s.Dots.What == Pattern::Kind::Palette) {
+      IndexDots_ = s.Dots;
+      for (std::size_t i = 0; i < IndexDots_.Colours.size(); ++i) IndexDots_.Colours[i] = static_cast<uint32_t>(i);
+    }
+  }
   if (s.Glasses != Anaglyph::None) {
     Anaglyph_ = std::make_unique<AnaglyphRow>(s.Geo, s.Width);
     Left_.resize(static_cast<std::size_t>(s.Width));
@@ -42,7 +49,8 @@ void RowPainter::Paint(int y, uint8_t* out) {
       for (int x = 0; x < S_.Width; ++x) out = StorePixel(dots[x] ? 0xFFFFFFu : 0, Format_, out);
     return;
   }
-  PatternRow(S_.Dots, y, S_.Width, rng, Pattern_.data());
+  const bool indices = Format_ == PixelFormat::Indexed && S_.Dots.What == Pattern::Kind::Palette;
+  PatternRow(indices ? IndexDots_ : S_.Dots, y, S_.Width, rng, Pattern_.data());
   if (S_.Dots.What == Pattern::Kind::Texture)
     Builder_.ColourFromCentre(Pattern_.data(), S_.Oversample, Values_.data());
   else
@@ -54,6 +62,20 @@ void RowPainter::Paint(int y, uint8_t* out) {
 void RowPainter::FilterDown(uint8_t* out) const {
   const int n = S_.Oversample;
   const uint32_t* v = Values_.data();
+  if (Format_ == PixelFormat::Indexed && S_.Dots.What == Pattern::Kind::Palette) {
+    for (int x = 0; x < S_.Width; ++x) out[x] = static_cast<uint8_t>(v[x]);  // the indices themselves
+    return;
+  }
+  if (Format_ == PixelFormat::Indexed) {
+    // Grey levels: filtered as grey, then each level's index.
+    uint8_t* grey = out;
+    for (int x = 0; x < S_.Width; ++x, v += n) {
+      uint32_t sum = 0;
+      for (int k = 0; k < n; ++k) sum += v[k] & 0xFF;
+      grey[x] = Colours_.GreyIndex[(sum + static_cast<uint32_t>(n / 2)) / static_cast<uint32_t>(n)];
+    }
+    return;
+  }
   if (n == 1 && Format_ == PixelFormat::Grey8) {
     for (int x = 0; x < S_.Width; ++x) out[x] = static_cast<uint8_t>(v[x]);
     return;
@@ -84,6 +106,13 @@ void RowPainter::FilterDown(uint8_t* out) const {
 void RowPainter::PaintAnaglyph(int y, uint8_t* out, RowRandom& rng) {
   Sampler_.Row(y, Anaglyph_->Levels(), Scratch_);
   Anaglyph_->Build(S_.Dots, rng, Left_.data(), Right_.data());
+  if (Format_ == PixelFormat::Indexed) {
+    const auto& index = Colours_.GreyIndex;
+    const int levels = Colours_.EyeLevels;
+    for (int x = 0; x < S_.Width; ++x)
+      out[x] = static_cast<uint8_t>(index[Left_[x] & 0xFF] * levels + index[Right_[x] & 0xFF]);
+    return;
+  }
   const bool green = S_.Glasses != Anaglyph::RedBlue;
   const bool blue = S_.Glasses != Anaglyph::RedGreen;
   for (int x = 0; x < S_.Width; ++x) {

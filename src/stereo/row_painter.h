@@ -9,6 +9,7 @@
 
 #include "stereo/anaglyph_row.h"
 #include "stereo/depth_map.h"
+#include "stereo/picture_colours.h"
 #include "stereo/row_builder.h"
 #include "stereo/stereogram.h"
 
@@ -18,12 +19,13 @@ namespace px::stereo {
 // oversampled.
 Geometry BuiltGeometry(const StereogramSettings& s);
 
-// Writes one pixel of 0xRRGGBB (grey in all three) in the format; returns
-// the position after it.
+// Writes one pixel of 0xRRGGBB (grey in all three), or a palette index for
+// Indexed, in the format; returns the position after it.
 inline uint8_t* StorePixel(uint32_t v, PixelFormat format, uint8_t* out) {
   switch (format) {
     case PixelFormat::Bilevel: *out++ = static_cast<uint8_t>((v & 0xFF) >= 128); break;
-    case PixelFormat::Grey8: *out++ = static_cast<uint8_t>(v); break;
+    case PixelFormat::Grey8:
+    case PixelFormat::Indexed: *out++ = static_cast<uint8_t>(v); break;
     case PixelFormat::Rgb8:
       *out++ = static_cast<uint8_t>(v >> 16);
       *out++ = static_cast<uint8_t>(v >> 8);
@@ -53,6 +55,10 @@ class RowPainter {
   DepthSampler Sampler_;
   RowBuilder Builder_;
   std::unique_ptr<AnaglyphRow> Anaglyph_;
+  // For Indexed: the picture's colours, and a colour pattern that draws
+  // their indices in place of the colours (the same draws).
+  PictureColours Colours_;
+  Pattern IndexDots_;
   std::vector<float> Scratch_;
   std::vector<uint8_t> Dots_;
   std::vector<uint32_t> Pattern_, Values_, Left_, Right_;

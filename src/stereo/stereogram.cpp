@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "stereo/guides.h"
+#include "stereo/picture_colours.h"
 #include "stereo/row_painter.h"
 #include "stereo/texture_fit.h"
 
@@ -53,7 +54,8 @@ class Pipeline {
         S_(WithFittedTexture(s, Fitted_)),
         Encoder_(encoder),
         Tables_(MakeTables(BuiltGeometry(s))),
-        Format_(PictureRaster(s).Format) {
+        Raster_(PictureRaster(s)),
+        Format_(Raster_.Format) {
     Rows_ = BandRows(s.Width);
     Bands_ = (s.Height + Rows_ - 1) / Rows_;
     Threads_ = std::clamp(s.Threads, 1, std::max(1, Bands_));
@@ -68,7 +70,7 @@ class Pipeline {
     bool ok = sink.Write(Encoder_.Header());
     if (ok && S_.Guides) {
       Band& guides = Slots_[0];
-      guides.Pixels = GuidePixels(S_, Format_);
+      guides.Pixels = GuidePixels(S_, Raster_);
       Encoder_.EncodeBand(guides.Pixels.data(), GuideRows(S_), false, guides.Encoded);
       Encoder_.Account(guides.Encoded);
       ok = sink.Write(guides.Encoded.Bytes);
@@ -186,6 +188,7 @@ class Pipeline {
   const StereogramSettings S_;
   RasterEncoder& Encoder_;
   DepthTables Tables_;
+  RasterInfo Raster_;
   PixelFormat Format_;
   int Rows_ = 1;
   int Bands_ = 0;
@@ -208,6 +211,14 @@ RasterInfo PictureRaster(const StereogramSettings& s) {
   info.Width = s.Width;
   info.Height = s.Height + GuideRows(s);
   info.Dpi = s.Geo.Dpi;
+  if (s.Indexed) {
+    PictureColours colours = ColoursOf(s);
+    if (!colours.Palette.empty()) {
+      info.Format = PixelFormat::Indexed;
+      info.Palette = std::move(colours.Palette);
+      return info;
+    }
+  }
   if (s.ColourOutput || s.Dots.IsColour() || s.Glasses != Anaglyph::None)
     info.Format = PixelFormat::Rgb8;
   else if (s.Dots.What == Pattern::Kind::Grey || s.Oversample > 1)

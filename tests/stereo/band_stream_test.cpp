@@ -13,24 +13,29 @@ namespace px::stereo {
 namespace {
 
 // The rows as the predictor wants them, worked out bit by bit: a 0 before
-// each row, black and white dots 8 to a byte from the high bit, the last
-// byte's unused bits 0.
+// each row, black and white dots 8 to a byte from the high bit (palette
+// indices of 1, 2 or 4 bits likewise), the last byte's unused bits 0.
 std::vector<uint8_t> ExpectedData(const RasterInfo& info, const std::vector<uint8_t>& pixels) {
   std::vector<uint8_t> out;
   const int bpp = BytesPerPixel(info.Format);
   for (int y = 0; y < info.Height; ++y) {
     out.push_back(0);
     const uint8_t* row = pixels.data() + static_cast<std::size_t>(y) * info.Width * bpp;
-    if (info.Format != PixelFormat::Bilevel) {
+    const int bits = info.Format == PixelFormat::Bilevel   ? 1
+                     : info.Format == PixelFormat::Indexed ? IndexBits(info.Palette.size())
+                                                           : 8;
+    if (bits == 8) {
       out.insert(out.end(), row, row + static_cast<std::size_t>(info.Width) * bpp);
       continue;
     }
-    for (int x = 0; x < info.Width; x += 8) {
-      uint8_t b = 0;
-      for (int k = 0; k < 8; ++k)
-        if (x + k < info.Width && row[x + k]) b |= static_cast<uint8_t>(0x80 >> k);
-      out.push_back(b);
-    }
+    std::vector<uint8_t> packed(static_cast<std::size_t>((info.Width * bits + 7) / 8), 0);
+    for (int x = 0; x < info.Width; ++x)
+      for (int k = 0; k < bits; ++k)
+        if (row[x] >> (bits - 1 - k) & 1) {
+          const int at = x * bits + k;
+          packed[static_cast<std::size_t>(at / 8)] |= static_cast<uint8_t>(0x80 >> (at % 8));
+        }
+    out.insert(out.end(), packed.begin(), packed.end());
   }
   return out;
 }
@@ -39,19 +44,23 @@ TEST(BandStream, PiecesMadeApartJoinIntoOneZlibStreamOfTheRows) {
   struct Case {
     PixelFormat Format;
     int Width, Height, BandRows;
+    std::size_t Colours = 0;  // for Indexed
   };
   const Case cases[] = {
       {PixelFormat::Bilevel, 13, 9, 1},  {PixelFormat::Bilevel, 64, 20, 7}, {PixelFormat::Bilevel, 1001, 5, 5},
       {PixelFormat::Grey8, 31, 17, 4},   {PixelFormat::Rgb8, 50, 33, 8},    {PixelFormat::Rgb8, 3, 1, 1},
+      {PixelFormat::Indexed, 13, 9, 2, 2}, {PixelFormat::Indexed, 31, 6, 4, 3}, {PixelFormat::Indexed, 35, 5, 2, 6},
+      {PixelFormat::Indexed, 2, 3, 1, 16}, {PixelFormat::Indexed, 40, 7, 3, 200},
   };
   for (const Case& c : cases)
     for (int alignment : {1, 4}) {
       SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height) + " format " +
                    std::to_string(static_cast<int>(c.Format)) + " alignment " + std::to_string(alignment));
-      const RasterInfo info{c.Width, c.Height, 300, c.Format};
+      const RasterInfo info{c.Width, c.Height, 300, c.Format, std::vector<uint32_t>(c.Colours, 0x123456u)};
       std::vector<uint8_t> pixels(static_cast<std::size_t>(c.Width) * c.Height * BytesPerPixel(c.Format));
       std::mt19937 rng(static_cast<unsigned>(c.Width + c.Height));
-      for (uint8_t& p : pixels) p = static_cast<uint8_t>(c.Format == PixelFormat::Bilevel ? rng() & 1 : rng() % 8);
+      for (uint8_t& p : pixels)
+        p = static_cast<uint8_t>(c.Format == PixelFormat::Bilevel ? rng() & 1 : c.Colours ? rng() % c.Colours : rng() % 8);
 
       BandStream stream(info, alignment);
       const int bands = (c.Height + c.BandRows - 1) / c.BandRows;

@@ -70,6 +70,38 @@ PngFacts ReadBilevelPng(const std::string& path) {
   return facts;
 }
 
+// Any PNG's pixels as 8-bit RGB, row by row (empty when it cannot be read).
+std::vector<uint8_t> ReadRgb(std::FILE* f) {
+  std::vector<uint8_t> rgb;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return {};
+  }
+  png_init_io(png, f);
+  png_read_info(png, info);
+  png_set_expand(png);
+  png_set_gray_to_rgb(png);
+  png_read_update_info(png, info);
+  std::vector<uint8_t> row(png_get_rowbytes(png, info));
+  for (unsigned y = 0; y < png_get_image_height(png, info); ++y) {
+    png_read_row(png, row.data(), nullptr);
+    rgb.insert(rgb.end(), row.begin(), row.end());
+  }
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return rgb;
+}
+
+std::vector<uint8_t> PngAsRgb(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return {};
+  std::vector<uint8_t> rgb = ReadRgb(f);
+  std::fclose(f);
+  return rgb;
+}
+
 // The samples of a binary 8-bit PGM.
 std::vector<uint8_t> PgmSamples(const std::string& path, int& w, int& h) {
   std::ifstream f(path, std::ios::binary);
@@ -269,8 +301,11 @@ TEST(RlekitStereogram, SizesOnPaperAndInUnits) {
   }
 }
 
-// The pixel format follows the pattern: one bit for black and white dots,
-// grey for grey levels and oversampled dots, RGB for colours and anaglyphs.
+// The pixel format follows the pattern: one bit for black and white dots, a
+// palette at the fewest bits that hold every colour the pattern can make
+// (grey levels, oversampled dots, colour lists, anaglyphs), 8-bit grey for
+// more than 16 levels, RGB for textures. A palette only re-encodes: the
+// colours are those of the same picture as an RGB PPM.
 TEST(RlekitStereogram, PatternsChooseTheirPixels) {
   struct FormatCase {
     std::vector<std::string> Args;
@@ -278,26 +313,42 @@ TEST(RlekitStereogram, PatternsChooseTheirPixels) {
   };
   const FormatCase cases[] = {
       {{}, 1, PNG_COLOR_TYPE_GRAY},
-      {{"--dots", "grey:8"}, 8, PNG_COLOR_TYPE_GRAY},
-      {{"--oversample", "3"}, 8, PNG_COLOR_TYPE_GRAY},
-      {{"--dots", "colours:5"}, 8, PNG_COLOR_TYPE_RGB},
-      {{"--dots", "102030,ffeedd"}, 8, PNG_COLOR_TYPE_RGB},
+      {{"--dots", "grey:8"}, 4, PNG_COLOR_TYPE_PALETTE},
+      {{"--dots", "grey:32"}, 8, PNG_COLOR_TYPE_GRAY},
+      {{"--dots", "grey:3", "--oversample", "2"}, 4, PNG_COLOR_TYPE_PALETTE},
+      {{"--oversample", "3"}, 2, PNG_COLOR_TYPE_PALETTE},
+      {{"--oversample", "8", "--guides"}, 4, PNG_COLOR_TYPE_PALETTE},
+      {{"--dots", "colours:5"}, 4, PNG_COLOR_TYPE_PALETTE},
+      {{"--dots", "colours:5", "--guides"}, 4, PNG_COLOR_TYPE_PALETTE},
+      {{"--dots", "colours:200"}, 8, PNG_COLOR_TYPE_PALETTE},
+      {{"--dots", "colours:5", "--oversample", "2"}, 8, PNG_COLOR_TYPE_RGB},
+      {{"--dots", "102030,ffeedd"}, 1, PNG_COLOR_TYPE_PALETTE},
       {{"--texture", "TEXTURE"}, 8, PNG_COLOR_TYPE_RGB},
-      {{"--anaglyph", "red-blue"}, 8, PNG_COLOR_TYPE_RGB},
+      {{"--anaglyph", "red-blue"}, 2, PNG_COLOR_TYPE_PALETTE},
+      {{"--anaglyph", "red-cyan", "--dots", "grey:4"}, 4, PNG_COLOR_TYPE_PALETTE},
   };
   TempFolder dir;
   WriteSpherePgm(dir / "in.pgm", 80, 60);
   ASSERT_EQ(Rlekit({"stereogram", dir / "in.pgm", "-o", dir / "texture.png", "--dpi", "20", "--quiet"}).Status, 0);
   for (const FormatCase& c : cases) {
-    std::vector<std::string> args = {"stereogram", dir / "in.pgm", "-o", dir / "out.png", "--size", "300x100",
-                                     "--dpi", "72", "--quiet"};
+    std::vector<std::string> args = {"stereogram", dir / "in.pgm", "-o", dir / "out.png", "--size", "301x100",
+                                     "--dpi", "72", "--seed", "5", "--quiet"};
     for (const std::string& a : c.Args) args.push_back(a == "TEXTURE" ? dir / "texture.png" : a);
     const CliResult r = Rlekit(args);
     ASSERT_EQ(r.Status, 0) << r.Err;
     const PngFacts facts = ReadBilevelPng(dir / "out.png");
     ASSERT_TRUE(facts.Read);
-    EXPECT_EQ(facts.BitDepth, c.BitDepth) << args.back();
-    EXPECT_EQ(facts.ColourType, c.ColourType) << args.back();
+    const std::string name = args.back();
+    EXPECT_EQ(facts.BitDepth, c.BitDepth) << name;
+    EXPECT_EQ(facts.ColourType, c.ColourType) << name;
+    args[3] = dir / "out.ppm";
+    ASSERT_EQ(Rlekit(args).Status, 0) << name;
+    const std::string ppm = ReadText(dir / "out.ppm");
+    const std::vector<uint8_t> rgb = PngAsRgb(dir / "out.png");
+    ASSERT_EQ(ppm.rfind("P6\n", 0), 0u) << name;
+    const std::size_t header = ppm.size() - rgb.size();
+    EXPECT_TRUE(rgb.size() >= 301u * 100 * 3 && rgb.size() % (301 * 3) == 0) << name;  // guides add rows
+    EXPECT_TRUE(ppm.compare(header, std::string::npos, std::string(rgb.begin(), rgb.end())) == 0) << name;
   }
   ASSERT_EQ(Rlekit({"stereogram", dir / "in.pgm", "-o", dir / "out.ppm", "--size", "300x100", "--dpi", "72"}).Status, 0);
   EXPECT_EQ(ReadText(dir / "out.ppm").rfind("P6\n300 100\n255\n", 0), 0u);

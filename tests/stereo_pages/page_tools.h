@@ -36,6 +36,7 @@ struct Picture {
       case PixelFormat::Bilevel: return Pixels[i] ? 0xFFFFFFu : 0u;
       case PixelFormat::Grey8: return Pixels[i] * 0x010101u;
       case PixelFormat::Rgb8: return static_cast<uint32_t>(Pixels[i] << 16 | Pixels[i + 1] << 8 | Pixels[i + 2]);
+      case PixelFormat::Indexed: return Info.Palette[Pixels[i]];
     }
     return 0;
   }
@@ -44,7 +45,7 @@ struct Picture {
 // Random dots, greys or colours: every pixel matters in a comparison.
 inline Picture RandomPicture(int width, int height, double dpi, PixelFormat format) {
   Picture p;
-  p.Info = RasterInfo{width, height, dpi, format};
+  p.Info = RasterInfo{width, height, dpi, format, {}};
   p.Pixels.resize(static_cast<std::size_t>(width) * height * BytesPerPixel(format));
   std::mt19937 rng(static_cast<unsigned>(width * 31 + height * 7 + static_cast<int>(format)));
   for (uint8_t& b : p.Pixels) b = static_cast<uint8_t>(format == PixelFormat::Bilevel ? rng() & 1 : rng());

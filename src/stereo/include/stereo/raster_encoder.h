@@ -15,15 +15,21 @@ enum class PixelFormat {
   Bilevel,  // one byte per pixel: 0 black, 1 white
   Grey8,    // one byte per pixel: 0 black .. 255 white
   Rgb8,     // three bytes per pixel
+  Indexed,  // one byte per pixel: an index into RasterInfo::Palette
 };
 
 int BytesPerPixel(PixelFormat format);
+
+// The fewest bits a pixel (1, 2, 4 or 8) that hold an index into so many
+// colours.
+int IndexBits(std::size_t colours);
 
 struct RasterInfo {
   int Width = 0;
   int Height = 0;
   double Dpi = 0;  // 0: no resolution is recorded
   PixelFormat Format = PixelFormat::Bilevel;
+  std::vector<uint32_t> Palette;  // 0xRRGGBB, 1 to 256 of them, for Indexed
 };
 
 // One band, encoded: the bytes it takes in the file.
@@ -55,12 +61,14 @@ class RasterEncoder {
   virtual std::vector<uint8_t> Trailer() = 0;
 };
 
-// PNG: Bilevel as 1-bit grey, Grey8 as 8-bit grey, Rgb8 as 8-bit RGB; the
+// PNG: Bilevel as 1-bit grey, Grey8 as 8-bit grey, Rgb8 as 8-bit RGB,
+// Indexed as a palette image at IndexBits of its palette; the
 // resolution in a pHYs chunk. Deflate at its lightest: random dots hardly
 // compress, so effort buys nothing.
 std::unique_ptr<RasterEncoder> MakePngEncoder(const RasterInfo& info);
 
-// Binary PGM (Bilevel and Grey8) or PPM (Rgb8), 8 bits.
+// Binary PGM (Bilevel and Grey8) or PPM (Rgb8, and Indexed, its palette's
+// colours), 8 bits.
 std::unique_ptr<RasterEncoder> MakePnmEncoder(const RasterInfo& info);
 
 }  // namespace px::stereo

@@ -30,13 +30,15 @@ struct StereogramSettings {
   Anaglyph Glasses = Anaglyph::None;  // an anaglyph instead of a single-image stereogram
   bool Guides = false;           // convergence marks in a strip above the picture
   bool ColourOutput = false;     // RGB pixels even for a grey picture
+  bool Indexed = false;          // palette indices where the picture has few colours
   uint64_t Seed = 0;
   int Threads = 1;
 };
 
 // The raster the settings make: the picture's size with the guides' strip,
 // and the pixel format (1 bit for plain dots, grey for grey levels or
-// oversampled dots, RGB for colours, textures and anaglyphs).
+// oversampled dots, RGB for colours, textures and anaglyphs); with Indexed,
+// palette indices for every picture whose colours ColoursOf lists.
 RasterInfo PictureRaster(const StereogramSettings& settings);
 
 // Rows of the guides' strip (0 without guides), and the distance of the two
