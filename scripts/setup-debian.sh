@@ -12,6 +12,8 @@ build_packages=(
   # pictures in the terminal (sixel encoding); PNG for rlekit and the kitty
   # pictures; the compressed console fonts
   libsixel-dev libpng-dev zlib1g-dev
+  # the stereograms' checksums (CRC-32 and Adler-32)
+  libdeflate-dev
   # JPEG depth maps and textures in rlekit (libjpeg-turbo)
   libjpeg62-turbo-dev libturbojpeg0-dev
   # Helvetica's glyph widths for the PDF pages' caption, read at build time

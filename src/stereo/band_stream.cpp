@@ -1,5 +1,6 @@
 #include "stereo/band_stream.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -131,7 +132,7 @@ void BandStream::Compress(const uint8_t* pixels, int rows, bool last, EncodedBan
   std::vector<uint8_t>& raw = band.Raw;
   Pack(pixels, rows, raw);
   band.RawLength = raw.size();
-  band.Check = static_cast<uint32_t>(adler32_z(adler32(0L, Z_NULL, 0), raw.data(), raw.size()));
+  band.Check = libdeflate_adler32(1, raw.data(), raw.size());
 
   // Random black and white dots carry a full bit of information each (and
   // repeat at shifts that are not whole bytes), so they are stored; bytes

@@ -1,7 +1,7 @@
 // PNG written band by band: the image data is the band stream (one zlib
 // stream made of independently compressed bands), each band an IDAT chunk
 // of its own, complete with its CRC, made on the thread that encodes it.
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <array>
@@ -25,9 +25,7 @@ void PutChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data
   const std::size_t start = out.size();
   out.insert(out.end(), type, type + 4);
   if (size) out.insert(out.end(), data, data + size);
-  uLong crc = crc32(0L, Z_NULL, 0);
-  crc = crc32_z(crc, out.data() + start, size + 4);
-  Put32(out, static_cast<uint32_t>(crc));
+  Put32(out, libdeflate_crc32(0, out.data() + start, size + 4));
 }
 
 class PngEncoder : public RasterEncoder {
@@ -74,8 +72,7 @@ class PngEncoder : public RasterEncoder {
     Put32(head, static_cast<uint32_t>(data));
     head.insert(head.end(), {'I', 'D', 'A', 'T'});
     std::copy(head.begin(), head.end(), band.Bytes.begin());
-    const auto crc = static_cast<uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), band.Bytes.data() + 4, data + 4));
-    Put32(band.Bytes, crc);
+    Put32(band.Bytes, libdeflate_crc32(0, band.Bytes.data() + 4, data + 4));
   }
 
   void Account(EncodedBand& band) override { Stream_.Add(band); }

@@ -68,11 +68,16 @@ void RowPainter::FilterDown(uint8_t* out) const {
   }
   if (Format_ == PixelFormat::Indexed) {
     // Grey levels: filtered as grey, then each level's index.
+    const auto& index = Colours_.GreyIndex;
+    if (n == 1) {
+      for (int x = 0; x < S_.Width; ++x) out[x] = index[v[x] & 0xFF];
+      return;
+    }
     uint8_t* grey = out;
     for (int x = 0; x < S_.Width; ++x, v += n) {
       uint32_t sum = 0;
       for (int k = 0; k < n; ++k) sum += v[k] & 0xFF;
-      grey[x] = Colours_.GreyIndex[(sum + static_cast<uint32_t>(n / 2)) / static_cast<uint32_t>(n)];
+      grey[x] = index[(sum + static_cast<uint32_t>(n / 2)) / static_cast<uint32_t>(n)];
     }
     return;
   }
