@@ -38,15 +38,29 @@ std::size_t SlotBytes(const StereogramSettings& s, PixelFormat format, int rows)
   return 2 * static_cast<std::size_t>(s.Width) * BytesPerPixel(format) * static_cast<std::size_t>(rows) + 4096;
 }
 
+// A finished band waiting in the ring: its encoded bytes only. The pixels
+// and the encoder's working memory (raw rows, compressor state) stay with
+// the thread that builds, so they are as many as the threads, not the slots.
 struct Band {
-  std::vector<uint8_t> Pixels;
   EncodedBand Encoded;
   bool Ready = false;
 };
 
-// Bands move through a ring of slots: workers take the next band number and
-// wait while its slot still holds a band the writer has not put out; the
-// writer takes the bands in order.
+// What one building thread keeps from band to band.
+struct Builder {
+  Builder(const DepthMap& map, const StereogramSettings& s, const DepthTables& tables, PixelFormat format)
+      : Painter(map, s, tables, format) {}
+  RowPainter Painter;
+  std::vector<uint8_t> Pixels;
+  EncodedBand Work;
+};
+
+// Bands move through a ring of slots: building threads take the next band
+// number while its slot is free, and the writer puts the bands out in order.
+// The writer builds bands too while the one it waits for is not done, so
+// Threads is the number of busy threads, the writer's work counted. Each
+// change wakes the one thread that waits for it: a finished band the
+// writer, a freed slot one builder.
 class Pipeline {
  public:
   Pipeline(const DepthMap& map, const StereogramSettings& s, RasterEncoder& encoder)
@@ -59,7 +73,7 @@ class Pipeline {
     Rows_ = BandRows(s.Width);
     Bands_ = (s.Height + Rows_ - 1) / Rows_;
     Threads_ = std::clamp(s.Threads, 1, std::max(1, Bands_));
-    // Each worker with its own painter and three slots of the ring; as many
+    // Each thread with its own painter and three slots of the ring; as many
     // as the budget holds, and always one.
     const std::size_t perWorker = PainterBytes(s, Tables_) + 3 * SlotBytes(s, Format_, Rows_);
     Threads_ = std::clamp(static_cast<int>(std::min<std::size_t>(MemoryBudget / perWorker, INT32_MAX)), 1, Threads_);
@@ -69,38 +83,34 @@ class Pipeline {
   bool Run(ByteSink& sink, const std::function<void(int)>& progress, std::string& error) {
     bool ok = sink.Write(Encoder_.Header());
     if (ok && S_.Guides) {
-      Band& guides = Slots_[0];
-      guides.Pixels = GuidePixels(S_, Raster_);
-      Encoder_.EncodeBand(guides.Pixels.data(), GuideRows(S_), false, guides.Encoded);
-      Encoder_.Account(guides.Encoded);
-      ok = sink.Write(guides.Encoded.Bytes);
+      EncodedBand guides;
+      const std::vector<uint8_t> pixels = GuidePixels(S_, Raster_);
+      Encoder_.EncodeBand(pixels.data(), GuideRows(S_), false, guides);
+      Encoder_.Account(guides);
+      ok = sink.Write(guides.Bytes);
     }
+    Builder own(Map_, S_, Tables_, Format_);
     if (Threads_ == 1) {
-      RowPainter painter(Map_, S_, Tables_, Format_);
       Band& band = Slots_[0];
       for (int b = 0; ok && b < Bands_; ++b) {
-        Build(painter, b, band);
+        Build(own, b, band);
         ok = Put(band, sink, progress, b);
       }
     } else if (ok) {
       std::vector<std::thread> workers;
       // The workers must be stopped and joined whatever happens here.
       try {
-        for (int i = 0; i < Threads_; ++i) workers.emplace_back([this] { Work(); });
+        for (int i = 1; i < Threads_; ++i) workers.emplace_back([this] { Work(); });
         for (int b = 0; ok && b < Bands_; ++b) {
-          Band& band = Slots_[static_cast<std::size_t>(b) % Slots_.size()];
-          {
-            std::unique_lock lock(Mutex_);
-            Changed_.wait(lock, [&] { return band.Ready || Failed_; });
-            if (Failed_) break;
-          }
+          Band& band = Slot(b);
+          if (!AwaitOrHelp(own, band)) break;
           ok = Put(band, sink, progress, b);
           {
             std::lock_guard lock(Mutex_);
             band.Ready = false;
             ++Written_;
           }
-          Changed_.notify_all();
+          SlotFreed_.notify_one();
         }
       } catch (const std::exception& e) {
         ok = false;
@@ -111,12 +121,13 @@ class Pipeline {
         if (!ok) Failed_ = true;
         Stop_ = true;
       }
-      Changed_.notify_all();
+      SlotFreed_.notify_all();
       for (std::thread& t : workers) t.join();
       if (!WorkerError_.empty()) {
         error = WorkerError_;
         return false;
       }
+      if (Failed_ && error.empty()) ok = false;
       if (!error.empty()) return false;
     }
     if (ok) ok = sink.Write(Encoder_.Trailer());
@@ -125,13 +136,43 @@ class Pipeline {
   }
 
  private:
-  void Build(RowPainter& painter, int b, Band& band) {
+  Band& Slot(int b) { return Slots_[static_cast<std::size_t>(b) % Slots_.size()]; }
+
+  // Under the lock: a band may be taken, its slot free.
+  bool CanTake() const { return Next_ < Bands_ && Next_ < Written_ + static_cast<int>(Slots_.size()); }
+
+  // The writer's wait for band: while it is not done, the writer builds the
+  // next free band itself. False when a worker failed.
+  bool AwaitOrHelp(Builder& own, Band& band) {
+    for (;;) {
+      int mine = 0;
+      {
+        std::unique_lock lock(Mutex_);
+        BandDone_.wait(lock, [&] { return band.Ready || Failed_ || CanTake(); });
+        if (Failed_) return false;
+        if (band.Ready) return true;
+        mine = Next_++;
+      }
+      Band& other = Slot(mine);
+      Build(own, mine, other);
+      std::lock_guard lock(Mutex_);
+      other.Ready = true;
+    }
+  }
+
+  void Build(Builder& builder, int b, Band& band) {
     const int first = b * Rows_;
     const int rows = std::min(Rows_, S_.Height - first);
     const std::size_t rowBytes = static_cast<std::size_t>(S_.Width) * BytesPerPixel(Format_);
-    band.Pixels.resize(rowBytes * static_cast<std::size_t>(rows));
-    for (int r = 0; r < rows; ++r) painter.Paint(first + r, band.Pixels.data() + rowBytes * static_cast<std::size_t>(r));
-    Encoder_.EncodeBand(band.Pixels.data(), rows, b == Bands_ - 1, band.Encoded);
+    builder.Pixels.resize(rowBytes * static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r)
+      builder.Painter.Paint(first + r, builder.Pixels.data() + rowBytes * static_cast<std::size_t>(r));
+    EncodedBand& work = builder.Work;
+    Encoder_.EncodeBand(builder.Pixels.data(), rows, b == Bands_ - 1, work);
+    // The slot takes the bytes; its old buffer is the next band's room.
+    band.Encoded.Bytes.swap(work.Bytes);
+    band.Encoded.Check = work.Check;
+    band.Encoded.RawLength = work.RawLength;
   }
 
   bool Put(Band& band, ByteSink& sink, const std::function<void(int)>& progress, int b) {
@@ -143,24 +184,24 @@ class Pipeline {
 
   void Work() {
     try {
-      RowPainter painter(Map_, S_, Tables_, Format_);
+      Builder builder(Map_, S_, Tables_, Format_);
       for (;;) {
         int b = 0;
         {
           std::unique_lock lock(Mutex_);
-          Changed_.wait(lock, [&] {
-            return Stop_ || Failed_ || Next_ >= Bands_ || Next_ < Written_ + static_cast<int>(Slots_.size());
-          });
-          if (Stop_ || Failed_ || Next_ >= Bands_) return;
+          SlotFreed_.wait(lock, [&] { return Stop_ || Failed_ || CanTake(); });
+          if (Stop_ || Failed_) return;
           b = Next_++;
         }
-        Band& band = Slots_[static_cast<std::size_t>(b) % Slots_.size()];
-        Build(painter, b, band);
+        Band& band = Slot(b);
+        Build(builder, b, band);
+        bool awaited = false;
         {
           std::lock_guard lock(Mutex_);
           band.Ready = true;
+          awaited = b == Written_;
         }
-        Changed_.notify_all();
+        if (awaited) BandDone_.notify_one();
       }
     } catch (const std::exception& e) {
       {
@@ -168,7 +209,8 @@ class Pipeline {
         Failed_ = true;
         if (WorkerError_.empty()) WorkerError_ = std::string("the picture could not be built: ") + e.what();
       }
-      Changed_.notify_all();
+      BandDone_.notify_all();
+      SlotFreed_.notify_all();
     }
   }
 
@@ -196,8 +238,9 @@ class Pipeline {
   std::vector<Band> Slots_;
 
   std::mutex Mutex_;
-  std::condition_variable Changed_;
-  int Next_ = 0;      // the next band a worker takes
+  std::condition_variable BandDone_;   // the writer waits here
+  std::condition_variable SlotFreed_;  // builders wait here
+  int Next_ = 0;      // the next band a thread takes
   int Written_ = 0;   // bands put out
   bool Failed_ = false;
   bool Stop_ = false;
