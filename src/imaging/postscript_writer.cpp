@@ -1,5 +1,6 @@
 #include "imaging/postscript_writer.h"
 
+#include <cmath>
 #include <string>
 
 #include "shell/number_text.h"
@@ -93,8 +94,13 @@ void WriteAlignmentRow(DosTextWriter& out, int r) {
 
 void ShowProgress(Program& p) {
   const double percent = static_cast<double>(p.Print.PrintRows) / PrintDataRows * 100.0;
-  p.App.MessageText = JoinText({RealToText(percent, 0), "% "});
-  p.Win.PutText(ProgressColumn, ProgressRow, ProgressFore, ProgressBack, p.App.MessageText);
+  // The figure RealToText rounds to; the same text is not made again.
+  const long figure = std::lround(percent);
+  if (figure != p.Print.PercentShown) {
+    p.App.MessageText = JoinText({RealToText(percent, 0), "% "});
+    p.Win.PutText(ProgressColumn, ProgressRow, ProgressFore, ProgressBack, p.App.MessageText);
+    p.Print.PercentShown = static_cast<int>(figure);
+  }
   p.Print.CreatingShown = false;
 }
 
@@ -121,6 +127,7 @@ void WritePostScriptHeader(Program& p, std::string_view dir, std::string_view ba
                            std::string_view title) {
   PrintState& ps = p.Print;
   ps.RowsWritten = 0;
+  ps.PercentShown = -1;
   if (ps.CreateOutput) {
     ps.Out = ps.CreateOutput(PrintBufferBytes);
   } else {

@@ -289,6 +289,7 @@ void ReadStereogramFile(Program& p) {
   p.Render.ScreenRow = 0;
   p.Print.PrintRows = 0;
   p.Print.RowsWritten = 0;
+  p.Print.PercentShown = -1;
   p.Print.CreatingShown = false;
   p.Synth.StripWidth = (1279 + 1) / 10;
   r.LineIndex = 0;

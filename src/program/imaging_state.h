@@ -84,6 +84,9 @@ struct PrintState {
   // Whether the "Creating File" line is on the screen as written, unchanged
   // since: nothing but the progress text writes there during the run.
   bool CreatingShown = false;
+  // The percentage the progress text shows, -1 before the first: the text
+  // is made and put on the screen only when its figure changes.
+  int PercentShown = -1;
   // Optional: makes the writer the page goes to, given the buffer size, in
   // place of the file beside the picture; nullptr when it cannot be made.
   // Tools that write the page to a file of their choice hook in here.
