@@ -1,5 +1,6 @@
 #include "rlekit/program_runs.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -103,18 +104,18 @@ class OutputTextWriter : public DosTextWriter {
       : Out_(out), Error_(error), Capacity_(bufferBytes == 0 ? 1 : bufferBytes) {
     Buffer_.reserve(Capacity_);
   }
+  // Whole pieces at a time, flushed each time the buffer is full: where
+  // writing character by character would flush it.
   void Write(std::string_view s) override {
-    for (char c : s) WriteChar(c);
+    while (!s.empty() && !Failed_) {
+      const std::size_t n = std::min(Capacity_ - Buffer_.size(), s.size());
+      Buffer_.insert(Buffer_.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n));
+      s.remove_prefix(n);
+      if (Buffer_.size() >= Capacity_) Flush();
+    }
   }
-  void WriteChar(char c) override {
-    if (Failed_) return;
-    Buffer_.push_back(static_cast<uint8_t>(c));
-    if (Buffer_.size() >= Capacity_) Flush();
-  }
-  void EndLine() override {
-    WriteChar('\r');
-    WriteChar('\n');
-  }
+  void WriteChar(char c) override { Write(std::string_view(&c, 1)); }
+  void EndLine() override { Write("\r\n"); }
   bool Failed() const override { return Failed_; }
   bool Commit() override {
     Flush();
