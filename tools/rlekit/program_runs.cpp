@@ -1,6 +1,7 @@
 #include "rlekit/program_runs.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -101,17 +102,16 @@ bool Validate(Session& s) {
 class OutputTextWriter : public DosTextWriter {
  public:
   OutputTextWriter(files::OutputFile& out, std::size_t bufferBytes, std::string& error)
-      : Out_(out), Error_(error), Capacity_(bufferBytes == 0 ? 1 : bufferBytes) {
-    Buffer_.reserve(Capacity_);
-  }
+      : Out_(out), Error_(error), Capacity_(bufferBytes == 0 ? 1 : bufferBytes), Buffer_(Capacity_) {}
   // Whole pieces at a time, flushed each time the buffer is full: where
   // writing character by character would flush it.
   void Write(std::string_view s) override {
     while (!s.empty() && !Failed_) {
-      const std::size_t n = std::min(Capacity_ - Buffer_.size(), s.size());
-      Buffer_.insert(Buffer_.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n));
+      const std::size_t n = std::min(Capacity_ - Used_, s.size());
+      std::memcpy(Buffer_.data() + Used_, s.data(), n);
+      Used_ += n;
       s.remove_prefix(n);
-      if (Buffer_.size() >= Capacity_) Flush();
+      if (Used_ >= Capacity_) Flush();
     }
   }
   void WriteChar(char c) override { Write(std::string_view(&c, 1)); }
@@ -126,16 +126,17 @@ class OutputTextWriter : public DosTextWriter {
 
  private:
   void Flush() {
-    if (!Failed_ && !Buffer_.empty() && !Out_.Write(Buffer_.data(), Buffer_.size())) {
+    if (!Failed_ && Used_ > 0 && !Out_.Write(Buffer_.data(), Used_)) {
       Failed_ = true;
       Error_ = Out_.WriteError();
     }
-    Buffer_.clear();
+    Used_ = 0;
   }
   files::OutputFile& Out_;
   std::string& Error_;
   std::size_t Capacity_;
   std::vector<uint8_t> Buffer_;
+  std::size_t Used_ = 0;  // bytes of Buffer_ waiting to be written
   bool Failed_ = false;
 };
 
