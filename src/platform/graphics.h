@@ -78,7 +78,6 @@ class Graphics {
   void RestoreTextMode();
   // Whether the graphics screen is the one shown.
   bool Active() const { return Active_; }
-  bool Initialised() const { return Initialised_; }
 
   // Clears the whole screen to colour 0, whatever the viewport.
   void ClearScreen();

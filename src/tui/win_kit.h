@@ -49,7 +49,6 @@ class WinKit {
 
   void OpenWindow(int left, int top, int right, int bottom, uint8_t fore, uint8_t back, uint8_t style);
   void CloseWindow();
-  int OpenWindows() const { return static_cast<int>(Windows_.size()); }
 
   // The machine whose screen the kit writes.
   Machine& Host() { return M_; }

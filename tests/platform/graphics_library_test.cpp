@@ -63,7 +63,9 @@ TEST_F(GraphicsTest, DetectsVgaOnlyWhenAnAdapterIsPresent) {
   none.Initialise(driver, mode, "C:\\");
   EXPECT_EQ(none.Result(), GraphicsNotDetected);
   EXPECT_FALSE(none.Active());
-  EXPECT_FALSE(none.Initialised());
+  none.SetMode(VgaHiMode);
+  EXPECT_EQ(none.Result(), GraphicsNotInitialised) << "the library was never initialised";
+  EXPECT_FALSE(none.Active());
 }
 
 TEST_F(GraphicsTest, InitialisationNeedsTheRegisteredDriverAndTheVgaMode) {
@@ -95,7 +97,6 @@ TEST_F(GraphicsTest, EnteringAndLeavingGraphicsClearsTheScreens) {
   g.PutPixel(7, 7, 4);
   g.RestoreTextMode();
   EXPECT_FALSE(g.Active());
-  EXPECT_TRUE(g.Initialised());
   EXPECT_EQ(text.Mode(), 7) << "the mode in force before graphics comes back";
   EXPECT_EQ(text.Get(1, 1), Cell{}) << "a mode set clears the text screen";
 
@@ -105,6 +106,7 @@ TEST_F(GraphicsTest, EnteringAndLeavingGraphicsClearsTheScreens) {
 
   g.SetViewport(10, 10, 20, 20, true);
   g.SetMode(VgaHiMode);
+  EXPECT_EQ(g.Result(), GraphicsOk) << "the library stays initialised in text mode";
   EXPECT_TRUE(g.Active());
   EXPECT_EQ(At(g, 7, 7), 0);
   EXPECT_EQ(g.GetViewport().Left, 0) << "a mode set starts from the full screen";

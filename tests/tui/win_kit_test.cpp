@@ -166,7 +166,6 @@ TEST_F(KitTest, WindowsStackAndCloseNewestFirst) {
   s.CursorRow = 9;
   Win.OpenWindow(15, 8, 30, 12, 14, 2, 2);
   EXPECT_EQ(At(15, 8).Ch, 0xC9);
-  EXPECT_EQ(Win.OpenWindows(), 2);
   EXPECT_LT(Rig.M.HeapFree, heap);
 
   Win.CloseWindow();
@@ -182,7 +181,7 @@ TEST_F(KitTest, WindowsStackAndCloseNewestFirst) {
   EXPECT_EQ(Rig.M.HeapFree, heap);
 
   Win.CloseWindow();  // none open: nothing happens
-  EXPECT_EQ(Win.OpenWindows(), 0);
+  EXPECT_EQ(Rig.M.HeapFree, heap);
   EXPECT_EQ(At(5, 5).Ch, '.');
 }
 
