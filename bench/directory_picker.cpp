@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/dos.h"
-#include "platform/frontend/scripted/scripted_frontend.h"
+#include "support/scripted_frontend.h"
 #include "platform/machine.h"
 #include "tui/directory_picker.h"
 #include "tui/key_input.h"

@@ -16,7 +16,7 @@
 #include "imaging/file_validation.h"
 #include "imaging/rle_reader.h"
 #include "platform/dos.h"
-#include "platform/frontend/scripted/scripted_frontend.h"
+#include "support/scripted_frontend.h"
 #include "platform/machine.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "app/main_program.h"
 #include "program/program.h"
 #include "platform/dos.h"
-#include "platform/frontend/scripted/scripted_frontend.h"
+#include "support/scripted_frontend.h"
 #include "platform/frontend/terminal/screen_writer.h"
 #include "platform/machine.h"
 #include "rlekit/cli.h"

@@ -22,7 +22,7 @@
 #include "program/program.h"
 #include "fuzz_support.h"
 #include "platform/dos.h"
-#include "platform/frontend/scripted/scripted_frontend.h"
+#include "support/scripted_frontend.h"
 #include "platform/machine.h"
 #include "tui/win_kit.h"
 

@@ -40,7 +40,7 @@
 #include "imaging/postscript_writer.h"
 #include "imaging/rle_reader.h"
 #include "platform/dos.h"
-#include "platform/frontend/scripted/scripted_frontend.h"
+#include "support/scripted_frontend.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
 

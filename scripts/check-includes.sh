@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Fails when an #include runs up the graph of the program's folders:
 #   platform <- tui <- program <- shell <- imaging <- app <- parallaxor
-#   app + the scripted front-end <- rlekit; stereo stands alone (it includes
+#   app + the headless front-end <- rlekit; stereo stands alone (it includes
 #   nothing of the program) and only rlekit uses it; scenes stands alone too.
-# Each folder may include its own headers and those of the folders below it.
+# Each folder may include its own headers and those of the folders below it;
+# none includes the tests' doubles (support/, under tests/).
 #   scripts/check-includes.sh [source folder]
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
@@ -26,8 +27,9 @@ declare -A allowed=(
   [tools/parallaxor-stereogram]="stereo files rle image_input scenes animation parallaxor-stereogram"
   [tools/rlekit]="platform tui program shell imaging app stereo files rle image_input parallaxor-stereogram rlekit"
 )
-# The program's own top folders, as an include names them.
-known="platform tui program shell imaging app stereo scenes files rle image_input animation parallaxor-stereogram rlekit"
+# The program's own top folders, as an include names them, and the tests'
+# support/, which no folder of the product may include.
+known="platform tui program shell imaging app stereo scenes files rle image_input animation parallaxor-stereogram rlekit support"
 
 status=0
 check() {  # file, allowed folders

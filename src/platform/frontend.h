@@ -1,5 +1,6 @@
 // What shows the emulated PC to a person and feeds it input: the terminal,
-// the SDL window, or the scripted front-end of the tests. The program never
+// the SDL window, the headless front-end of rlekit's runs, or the scripted
+// front-end of the tests. The program never
 // talks to one directly; every wait of the Machine goes through here.
 #pragma once
 
@@ -35,6 +36,11 @@ class Frontend {
 
   // The PC speaker: a tone of hz starts, or with 0 the sound stops.
   virtual void Sound(int hz) { (void)hz; }
+
+  // True when no input will ever arrive (a run without a person): waiting
+  // for a key would never end, so the prompts show their message and go on
+  // unanswered.
+  virtual bool InputEnded() const { return false; }
 };
 
 }  // namespace px

@@ -48,6 +48,8 @@ class Machine {
   // show what changed, so progress is seen and a request to end the program
   // (Ctrl+C) is acted on at once rather than after the work.
   void Service();
+  // Whether the front-end will never deliver input; see Frontend.
+  bool InputEnded() const { return Fe.InputEnded(); }
   // Pause in milliseconds.
   void Delay(int ms);
   // Time of day with hundredths of a second.

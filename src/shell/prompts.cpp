@@ -31,6 +31,8 @@ void PressAnyKeyText(Program& p, std::string_view message) {
   p.Win.PutTextCentred(MessageRow, PromptFore, PromptBack, CutText(message));
   p.Win.PutTextCentred(ContinueRow, PromptFore, PromptBack, " Press any key to continue ");
   p.M.Delay(SettleMs);
+  // Without input to come the prompt stays shown and the command goes on.
+  if (p.M.InputEnded()) return;
   // Any key, button or mouse movement answers this prompt.
   do {
     keys.LastKey = keys.ReadKeyCode();
@@ -44,6 +46,11 @@ void PressAnyKeyGraphic(Program& p, std::string_view message) {
   keys.Beep();
   ShowFooter(p, JoinText({message, " Press any key ... "}));
   DropTypedAhead(keys);
+  // Without input to come the picture stays, with the prompt in its footer.
+  if (p.M.InputEnded()) {
+    keys.LastKey = 0;
+    return;
+  }
   // Mouse movement does not answer here: the picture stays until a key or
   // a button.
   do {

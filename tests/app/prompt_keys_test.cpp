@@ -13,7 +13,7 @@
 #include "shell/prompts.h"
 #include "shell/viewer_frame.h"
 #include "platform/dos.h"
-#include "platform/frontend/scripted/scripted_frontend.h"
+#include "support/scripted_frontend.h"
 #include "platform/screen_fonts.h"
 
 namespace px {

@@ -35,7 +35,7 @@
 #include "program/program.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
-#include "platform/frontend/scripted/scripted_frontend.h"
+#include "support/scripted_frontend.h"
 #include "platform/machine.h"
 #include "support/faulty_host_fs.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "platform/frontend/scripted/scripted_frontend.h"
+#include "support/scripted_frontend.h"
 
 #include "platform/machine.h"
 

@@ -11,9 +11,12 @@
 #include "rlekit/image_io.h"
 #include "rle/rle_decode.h"
 #include "rlekit_test_util.h"
+#include "support/png_indices.h"
 
 namespace px::rlekit::test {
 namespace {
+
+using px::test::ReadPngIndices;
 
 const char* const Fixtures[] = {"W01SPHER", "W05LETTR", "W08PYRAM"};
 

@@ -12,6 +12,7 @@
 
 #include "image_input/grey_image.h"
 #include "rlekit/image_io.h"
+#include "support/png_indices.h"
 #include "support/temp_dir.h"
 
 namespace px::rlekit {
@@ -131,7 +132,7 @@ TEST_F(ImageIo, PalettePngKeepsTheColourNumbers) {
   ASSERT_TRUE(WritePalettePng(path, 16, 3, indices, VgaPalette, error)) << error;
   int w = 0, h = 0;
   std::vector<uint8_t> back;
-  ASSERT_TRUE(ReadPngIndices(path, w, h, back, error)) << error;
+  ASSERT_TRUE(px::test::ReadPngIndices(path, w, h, back, error)) << error;
   EXPECT_EQ(w, 16);
   EXPECT_EQ(h, 3);
   EXPECT_EQ(back, indices);

@@ -7,10 +7,13 @@
 
 #include "rlekit/image_io.h"
 #include "rlekit_test_util.h"
+#include "support/png_indices.h"
 #include "support/program_fixture.h"
 
 namespace px::rlekit::test {
 namespace {
+
+using px::test::ReadPngIndices;
 
 constexpr uint8_t ScanF1 = 59;  // F1 + n - 1 chooses menu item n
 constexpr uint8_t ScanF2 = 60;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "platform/frontend/scripted/scripted_frontend.h"
+#include "support/scripted_frontend.h"
 #include "support/faulty_host_fs.h"
 #include "support/temp_dir.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/dos.h"
-#include "platform/frontend/scripted/scripted_frontend.h"
+#include "support/scripted_frontend.h"
 #include "platform/machine.h"
 
 namespace px::test {

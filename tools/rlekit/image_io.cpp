@@ -2,13 +2,9 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 
 #include "files/output_file.h"
 
@@ -18,15 +14,6 @@ const Palette16 VgaPalette = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 
                               0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 namespace {
-
-std::string SysError() { return std::strerror(errno); }
-
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 struct PngErrorState {
   std::string Message;
@@ -39,11 +26,6 @@ void PngError(png_structp png, png_const_charp msg) {
 }
 
 void PngWarning(png_structp, png_const_charp) {}
-
-struct RowBuffers {
-  std::vector<uint8_t> Data;
-  std::vector<png_bytep> Rows;
-};
 
 void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
   auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
@@ -153,44 +135,6 @@ bool WritePalettePng(const std::string& path, int width, int height, const std::
   std::vector<uint8_t> bytes;
   if (!EncodePng(width, height, 4, PNG_COLOR_TYPE_PALETTE, &palette, rows, bytes, error)) return false;
   return files::WriteOutput(path, bytes, error, name);
-}
-
-bool ReadPngIndices(const std::string& path, int& width, int& height, std::vector<uint8_t>& values,
-                    std::string& error) {
-  File f(std::fopen(path.c_str(), "rb"));
-  if (!f) {
-    error = "cannot read '" + path + "': " + SysError();
-    return false;
-  }
-  PngErrorState st;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, PngError, PngWarning);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  const auto buf = std::make_unique<RowBuffers>();
-  std::vector<uint8_t>& data = buf->Data;
-  std::vector<png_bytep>& rows = buf->Rows;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    error = "'" + path + "' is not a readable PNG image: " + st.Message;
-    return false;
-  }
-  png_init_io(png, f.get());
-  png_read_info(png, info);
-  if (png_get_bit_depth(png, info) < 8) png_set_packing(png);
-  if (png_get_bit_depth(png, info) == 16) png_set_strip_16(png);
-  png_read_update_info(png, info);
-  width = static_cast<int>(png_get_image_width(png, info));
-  height = static_cast<int>(png_get_image_height(png, info));
-  const std::size_t rowBytes = png_get_rowbytes(png, info);
-  data.resize(rowBytes * static_cast<std::size_t>(height));
-  rows.resize(static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y) rows[y] = data.data() + rowBytes * static_cast<std::size_t>(y);
-  png_read_image(png, rows.data());
-  const int channels = png_get_channels(png, info);
-  png_destroy_read_struct(&png, &info, nullptr);
-  values.resize(static_cast<std::size_t>(width) * height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) values[static_cast<std::size_t>(y) * width + x] = rows[y][x * channels];
-  return true;
 }
 
 GridBox FitImage(int imageWidth, int imageHeight, int hRepeat, int vRepeat) {

@@ -46,9 +46,4 @@ bool WritePalettePng(const std::string& path, int width, int height, const std::
                      const Palette16& palette, std::string& error,
                      files::OutputName name = files::OutputName::Given);
 
-// Reads a palette or grey PNG back as its raw sample values (palette indices
-// for a palette image); for tests and comparisons.
-bool ReadPngIndices(const std::string& path, int& width, int& height, std::vector<uint8_t>& values,
-                    std::string& error);
-
 }  // namespace px::rlekit

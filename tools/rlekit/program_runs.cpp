@@ -10,7 +10,7 @@
 #include "imaging/file_validation.h"
 #include "imaging/rle_reader.h"
 #include "platform/dos.h"
-#include "platform/frontend/scripted/scripted_frontend.h"
+#include "platform/frontend/headless/headless_frontend.h"
 #include "program/program.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
@@ -25,8 +25,10 @@ std::string DirOf(const std::string& hostFile) {
   return dir.lexically_normal().string();
 }
 
-// One run of the program: scripted front-end, DOS with drive C on a host
-// directory (and current there), the emulated PC and the program state.
+// One run of the program: the headless front-end, DOS with drive C on a
+// host directory (and current there), the emulated PC and the program state.
+// Its prompts find no input to come: each shows its message and the command
+// goes on, so a command ends where a user would first be asked for a key.
 struct Session {
   explicit Session(const std::string& dir) : Disk(Config(dir)), M(Fe, Disk), P(M) {}
 
@@ -44,17 +46,7 @@ struct Session {
     P.App.FileChosen = true;
   }
 
-  // Runs an operation that may end in a prompt; a prompt that finds the
-  // script empty ends the operation there, with the screen as it stands.
-  template <typename F>
-  void UntilPrompt(F&& f) {
-    try {
-      f();
-    } catch (const ScriptExhausted&) {
-    }
-  }
-
-  ScriptedFrontend Fe;
+  HeadlessFrontend Fe;
   Dos Disk;
   Machine M;
   Program P;
@@ -90,9 +82,9 @@ RunOutcome FromProgram(const Program& p) {
 }
 
 // Validation with the text-screen report that the program gives for
-// commands without graphics; its prompt finds no key and ends there.
+// commands without graphics.
 bool Validate(Session& s) {
-  s.UntilPrompt([&] { ValidateFile(s.P); });
+  ValidateFile(s.P);
   return s.P.App.FileValid;
 }
 
@@ -167,7 +159,7 @@ RunOutcome ProgramCheck(const std::string& hostFile) {
   s.Choose(DosNameOf(hostFile));
   s.P.App.CommandCode = Command::DecodeOnly;
   if (!Validate(s)) return FromProgram(s.P);
-  s.UntilPrompt([&] { ReadStereogramFile(s.P); });
+  ReadStereogramFile(s.P);
   return FromProgram(s.P);
 }
 
@@ -182,7 +174,7 @@ RunOutcome ProgramDepthRows(const std::string& hostFile, std::vector<rle::DepthR
     std::copy(line.begin(), line.begin() + 512, row.begin());
     rows.push_back(row);
   };
-  s.UntilPrompt([&] { ReadStereogramFile(s.P); });
+  ReadStereogramFile(s.P);
   return FromProgram(s.P);
 }
 
@@ -202,8 +194,7 @@ RunOutcome ProgramPostScript(const std::string& hostFile, const PictureSettings&
     if (!out.Open(outHost, outError, name)) return nullptr;
     return std::make_unique<OutputTextWriter>(out, bufferBytes, outError);
   };
-  // Its prompts find the script empty and end it there.
-  s.UntilPrompt([&] { MakePostScriptFile(s.P); });
+  MakePostScriptFile(s.P);
   RunOutcome o = FromProgram(s.P);
   const ReadFailure f = s.P.Reader.Failure;
   if (f == ReadFailure::Create || f == ReadFailure::Write)
@@ -221,9 +212,10 @@ RunOutcome ProgramView(const std::string& hostFile, ViewKind view, const Picture
   app.RedGreen = view != ViewKind::RedBlue;
   app.Density = settings.Density;
   app.InvertDepth = settings.InvertDepth;
-  // The program's view command; it ends at its footer prompt, which finds
-  // the script empty, with the screen as the user sees it then.
-  s.UntilPrompt([&] { View(s.P); });
+  // The program's view command. Its footer prompt goes on unanswered and
+  // leaves the picture as the user sees it at the prompt; the return to text
+  // mode after it keeps the graphics screen's pixels.
+  View(s.P);
   if (app.GraphMode == NoGraphics) {
     RunOutcome o;
     o.What = RunOutcome::Kind::Failed;

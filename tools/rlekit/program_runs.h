@@ -1,5 +1,5 @@
 // Runs the program's own imaging code on one .RLE file, as the first picture
-// of a run: a fresh Program over the scripted front-end, with drive C mapped
+// of a run: a fresh Program over the headless front-end, with drive C mapped
 // onto the file's directory. So what the tool writes is what the program
 // shows and prints.
 #pragma once
