@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -124,18 +125,26 @@ TEST(DepthToGrey, ReadsBackAsTheSameDepth) {
   EXPECT_EQ(DepthToGrey(0), 0);
 }
 
-TEST_F(ImageIo, PalettePngKeepsTheColourNumbers) {
-  std::vector<uint8_t> indices;
-  for (int i = 0; i < 3 * 16; ++i) indices.push_back(static_cast<uint8_t>(i % 16));
-  const std::string path = (Dir / "pal.png").string();
+TEST_F(ImageIo, ScreenPngKeepsTheColourNumbersOverTheVgaPalette) {
+  // Every colour in both nibbles of a byte, shifted on each row.
+  auto screen = std::make_unique<Graphics::Framebuffer>();
+  for (int y = 0; y < Graphics::Height; ++y)
+    for (int x = 0; x < Graphics::Width; ++x) (*screen)[y * Graphics::Width + x] = static_cast<uint8_t>((x + y / 3) % 16);
+  const std::string path = (Dir / "screen.png").string();
   std::string error;
-  ASSERT_TRUE(WritePalettePng(path, 16, 3, indices, VgaPalette, error)) << error;
+  ASSERT_TRUE(WriteScreenPng(path, *screen, error)) << error;
   int w = 0, h = 0;
   std::vector<uint8_t> back;
-  ASSERT_TRUE(px::test::ReadPngIndices(path, w, h, back, error)) << error;
-  EXPECT_EQ(w, 16);
-  EXPECT_EQ(h, 3);
-  EXPECT_EQ(back, indices);
+  std::vector<px::test::PngColour> palette;
+  ASSERT_TRUE(px::test::ReadPngIndices(path, w, h, back, error, &palette)) << error;
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  EXPECT_TRUE(back == std::vector<uint8_t>(screen->begin(), screen->end()));
+  ASSERT_EQ(palette.size(), 16u);
+  EXPECT_EQ(palette[0], (px::test::PngColour{0x00, 0x00, 0x00}));
+  EXPECT_EQ(palette[6], (px::test::PngColour{0xAA, 0x55, 0x00})) << "brown";
+  EXPECT_EQ(palette[9], (px::test::PngColour{0x55, 0x55, 0xFF}));
+  EXPECT_EQ(palette[15], (px::test::PngColour{0xFF, 0xFF, 0xFF}));
   // Nothing but the target is left in the folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1);
 }

@@ -473,10 +473,8 @@ int Png(const Parsed& p, std::ostream& out) {
   auto screen = std::make_unique<Graphics::Framebuffer>();
   RequireDone(path, ProgramView(path, view, settings, *screen));
   std::string error;
-  const std::vector<uint8_t> indices(screen->begin(), screen->end());
   const bool given = p.Values.count("--output") != 0;
-  if (!WritePalettePng(target, Graphics::Width, Graphics::Height, indices, VgaPalette, error,
-                       given ? files::OutputName::Given : files::OutputName::MadeUp))
+  if (!WriteScreenPng(target, *screen, error, given ? files::OutputName::Given : files::OutputName::MadeUp))
     throw Failure{ExitError, error};
   if (!files::IsStandardOutput(target)) out << target << "\n";
   return ExitOk;

@@ -7,11 +7,9 @@
 #include <csetjmp>
 
 #include "files/output_file.h"
+#include "platform/screen_png.h"
 
 namespace px::rlekit {
-
-const Palette16 VgaPalette = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-                              0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 namespace {
 
@@ -34,9 +32,9 @@ void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
 
 void NoFlush(png_structp) {}
 
-// Encodes rows of packed samples into PNG bytes.
-bool EncodePng(int width, int height, int bitDepth, int colourType, const Palette16* palette,
-               const std::vector<std::vector<uint8_t>>& rows, std::vector<uint8_t>& out, std::string& error) {
+// Encodes rows of 8-bit grey samples into PNG bytes.
+bool EncodeGreyPng(int width, int height, const std::vector<std::vector<uint8_t>>& rows, std::vector<uint8_t>& out,
+                   std::string& error) {
   PngErrorState st;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &st, PngError, PngWarning);
   if (!png) {
@@ -50,17 +48,8 @@ bool EncodePng(int width, int height, int bitDepth, int colourType, const Palett
     return false;
   }
   png_set_write_fn(png, &out, AppendToVector, NoFlush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bitDepth, colourType,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_GRAY,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color colours[16];
-  if (palette) {
-    for (int i = 0; i < 16; ++i) {
-      colours[i].red = static_cast<png_byte>((*palette)[i] >> 16);
-      colours[i].green = static_cast<png_byte>((*palette)[i] >> 8);
-      colours[i].blue = static_cast<png_byte>((*palette)[i]);
-    }
-    png_set_PLTE(png, info, colours, 16);
-  }
   png_write_info(png, info);
   for (const auto& r : rows) png_write_row(png, r.data());
   png_write_end(png, nullptr);
@@ -117,23 +106,17 @@ bool WriteGreyPng(const std::string& path, int width, int height, const std::vec
   for (int y = 0; y < height; ++y)
     rows[y].assign(grey.begin() + static_cast<long>(y) * width, grey.begin() + static_cast<long>(y + 1) * width);
   std::vector<uint8_t> bytes;
-  if (!EncodePng(width, height, 8, PNG_COLOR_TYPE_GRAY, nullptr, rows, bytes, error)) return false;
+  if (!EncodeGreyPng(width, height, rows, bytes, error)) return false;
   return files::WriteOutput(path, bytes, error);
 }
 
-bool WritePalettePng(const std::string& path, int width, int height, const std::vector<uint8_t>& indices,
-                     const Palette16& palette, std::string& error, files::OutputName name) {
-  std::vector<std::vector<uint8_t>> rows(static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    auto& r = rows[y];
-    r.assign(static_cast<std::size_t>((width + 1) / 2), 0);
-    for (int x = 0; x < width; ++x) {
-      const uint8_t v = indices[static_cast<std::size_t>(y) * width + x] & 15;
-      r[x / 2] |= (x % 2 == 0) ? static_cast<uint8_t>(v << 4) : v;
-    }
-  }
+bool WriteScreenPng(const std::string& path, const Graphics::Framebuffer& screen, std::string& error,
+                    files::OutputName name) {
   std::vector<uint8_t> bytes;
-  if (!EncodePng(width, height, 4, PNG_COLOR_TYPE_PALETTE, &palette, rows, bytes, error)) return false;
+  if (!EncodeScreenPng(screen, PngEffort::Small, bytes)) {
+    error = "cannot encode the PNG: out of memory";
+    return false;
+  }
   return files::WriteOutput(path, bytes, error, name);
 }
 

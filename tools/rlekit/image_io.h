@@ -3,15 +3,14 @@
 // place, so a failed write leaves nothing behind.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "files/output_file.h"
-
 #include "image_input/grey_image.h"
+#include "platform/graphics.h"
 
 namespace px::rlekit {
 
@@ -38,12 +37,10 @@ inline uint8_t DepthToGrey(uint8_t depth) { return static_cast<uint8_t>((depth *
 bool WriteGreyPng(const std::string& path, int width, int height, const std::vector<uint8_t>& grey,
                   std::string& error);
 
-// A 4-bit palette PNG whose palette index is the VGA colour number.
-using Palette16 = std::array<uint32_t, 16>;
-extern const Palette16 VgaPalette;
-// name says whether the user gave the path (see files::OutputFile).
-bool WritePalettePng(const std::string& path, int width, int height, const std::vector<uint8_t>& indices,
-                     const Palette16& palette, std::string& error,
-                     files::OutputName name = files::OutputName::Given);
+// The program's 640 x 480 graphics screen as its palette PNG (screen_png.h),
+// compressed for keeping. name says whether the user gave the path (see
+// files::OutputFile).
+bool WriteScreenPng(const std::string& path, const Graphics::Framebuffer& screen, std::string& error,
+                    files::OutputName name = files::OutputName::Given);
 
 }  // namespace px::rlekit
