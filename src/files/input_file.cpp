@@ -123,10 +123,4 @@ bool ReadInPieces(const std::string& path, const std::function<void(const uint8_
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-  bytes.clear();
-  return ReadInPieces(path, [&](const uint8_t* data, std::size_t n) { bytes.insert(bytes.end(), data, data + n); },
-                      error);
-}
-
 }  // namespace px::files

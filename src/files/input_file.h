@@ -60,7 +60,4 @@ class InputFile {
 bool ReadInPieces(const std::string& path, const std::function<void(const uint8_t*, std::size_t)>& each,
                   std::string& error);
 
-// Reads a whole file, as ReadInPieces does.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
-
 }  // namespace px::files

@@ -56,10 +56,4 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-std::string Cp437ToUtf8(uint8_t ch) {
-  std::string s;
-  AppendUtf8(s, Cp437ToUnicode(ch));
-  return s;
-}
-
 }  // namespace px

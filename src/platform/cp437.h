@@ -10,9 +10,6 @@ namespace px {
 // glyph forms of the control range (0 is shown as a space).
 char32_t Cp437ToUnicode(uint8_t ch);
 
-// The same as UTF-8.
-std::string Cp437ToUtf8(uint8_t ch);
-
 // Appends one code point as UTF-8.
 void AppendUtf8(std::string& out, char32_t cp);
 

@@ -247,12 +247,6 @@ ChecksumResult ChecksumCounter::Result() const {
   return c;
 }
 
-ChecksumResult ComputeChecksum(const std::vector<uint8_t>& bytes) {
-  ChecksumCounter c;
-  for (uint8_t b : bytes) c.Add(b);
-  return c.Result();
-}
-
 RleStreamDecoder::RleStreamDecoder(bool keepLines) : S_(std::make_unique<State>(keepLines)) {}
 
 RleStreamDecoder::~RleStreamDecoder() = default;

@@ -81,9 +81,6 @@ class ChecksumCounter {
   bool Counted_ = false;
 };
 
-// The checksum rule over the bytes of a whole file.
-ChecksumResult ComputeChecksum(const std::vector<uint8_t>& bytes);
-
 // Decodes a file handed over in pieces of any size, as it is read: what it
 // holds does not grow with the file, except the completed lines when they
 // are kept. Never reads or writes outside its buffers, whatever the bytes

@@ -138,7 +138,7 @@ class ProgramFixture {
   // of attribute per cell (the forms of Screen and Attrs).
   std::string RowSlice(int row, int col, int len) const {
     std::string s;
-    for (int i = 0; i < len; ++i) s += Cp437ToUtf8(Machine_->Screen.Get(col + i, row).Ch);
+    for (int i = 0; i < len; ++i) AppendUtf8(s, Cp437ToUnicode(Machine_->Screen.Get(col + i, row).Ch));
     return s;
   }
   std::string AttrSlice(int row, int col, int len) const {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "files/input_file.h"
 #include "rlekit/image_io.h"
 #include "rle/rle_decode.h"
 #include "rlekit/rle_encode.h"
+#include "support/temp_dir.h"
 
 namespace px::rlekit {
 namespace {
@@ -18,10 +18,9 @@ namespace {
 std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
 std::vector<uint8_t> ReadFixture(const std::string& name) {
-  std::vector<uint8_t> bytes;
-  std::string error;
-  EXPECT_TRUE(files::ReadWholeFile(std::string(PX_FIXTURES) + "/" + name, bytes, error)) << error;
-  return bytes;
+  const std::string bytes = px::test::ReadHostFile(std::string(PX_FIXTURES) + "/" + name);
+  EXPECT_FALSE(bytes.empty()) << name;
+  return Bytes(bytes);
 }
 
 // The rows of a binary PGM with maxval 63, as the fixtures store depth.
@@ -65,7 +64,9 @@ TEST(RleDecode, ChecksumRule) {
   for (const Case& c : {Case{"abc$", true}, Case{"a!", false}, Case{"a b\r\nc!$\r\n", true}, Case{"abc%", false},
                         Case{"", false}, Case{"  !!\r\n", false}}) {
     SCOPED_TRACE(c.Bytes);
-    EXPECT_EQ(rle::ComputeChecksum(Bytes(c.Bytes)).Valid(), c.Valid);
+    rle::ChecksumCounter counter;
+    for (uint8_t b : Bytes(c.Bytes)) counter.Add(b);
+    EXPECT_EQ(counter.Result().Valid(), c.Valid);
   }
 }
 

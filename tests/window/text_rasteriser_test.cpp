@@ -34,19 +34,18 @@ TEST(TextRasteriser, CellsShowTheirGlyphInForegroundOverBackground) {
 
 TEST(TextRasteriser, BitSevenBlinksTheForegroundOverADarkBackground) {
   Cell c{219, 0xCE};  // blink, background 4 (bit 7 is not a bright background), yellow
-  EXPECT_EQ(CellPixelColour(c, 0, 0, true), 14);
-  EXPECT_EQ(CellPixelColour(c, 0, 0, false), 4);
   Cell still{219, 0x4E};
-  EXPECT_EQ(CellPixelColour(still, 0, 0, false), 14);
   TextScreen s;
   EXPECT_FALSE(ScreenHasBlink(s));
   s.Put(1, 1, c);
+  s.Put(2, 1, still);
   EXPECT_TRUE(ScreenHasBlink(s));
   std::vector<uint8_t> on(TextPixelsWide * TextPixelsHigh), off(on.size());
   RasteriseText(s, true, on.data());
   RasteriseText(s, false, off.data());
   EXPECT_EQ(CellPixels(on, 1, 1), std::vector<uint8_t>(128, 14));
   EXPECT_EQ(CellPixels(off, 1, 1), std::vector<uint8_t>(128, 4));
+  EXPECT_EQ(CellPixels(off, 2, 1), std::vector<uint8_t>(128, 14)) << "a cell without bit 7 stays";
 }
 
 }  // namespace

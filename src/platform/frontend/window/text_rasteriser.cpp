@@ -4,15 +4,6 @@
 
 namespace px {
 
-uint8_t CellPixelColour(Cell cell, int x, int y, bool blinkVisible) {
-  uint8_t fore = cell.Attr & 0x0F;
-  uint8_t back = (cell.Attr >> 4) & 0x07;
-  bool blinks = (cell.Attr & 0x80) != 0;
-  bool on = (Glyph8x16(cell.Ch)[y] >> (7 - x)) & 1;
-  if (on && (!blinks || blinkVisible)) return fore;
-  return back;
-}
-
 bool ScreenHasBlink(const TextScreen& screen) {
   for (const Cell& c : screen.Cells())
     if (c.Attr & 0x80) return true;

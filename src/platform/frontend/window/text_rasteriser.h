@@ -14,9 +14,6 @@ inline constexpr int TextPixelsHigh = 400;
 // The VGA blinks at about 1.875 Hz: each phase lasts 267 ms.
 inline constexpr int BlinkPhaseMs = 267;
 
-// The palette colours of one cell's pixel (x 0..7, y 0..15).
-uint8_t CellPixelColour(Cell cell, int x, int y, bool blinkVisible);
-
 // Whether any cell on the screen blinks (then the picture changes by itself).
 bool ScreenHasBlink(const TextScreen& screen);
 
