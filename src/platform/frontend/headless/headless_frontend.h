@@ -2,7 +2,9 @@
 // picture: nothing is shown, no input ever arrives, and pauses pass at once
 // on a clock of its own. The program's prompts ask InputEnded() and go on
 // unanswered, with their message on the screen, so a command ends where a
-// user would first be asked for a key.
+// user would first be asked for a key. Only the picture commands, whose
+// waits are those prompts, run on it: a menu or the picker would wait on
+// input that never comes.
 #pragma once
 
 #include <cstdint>
