@@ -112,7 +112,8 @@ TEST(RlekitStereogramPages, EveryPatternOnBothPagesIsTheSamePicture) {
     const char* Colour;  // of the PDF's image
     int Bits;
   };
-  const Case cases[] = {{"bw", "gray", 1}, {"grey:8", "gray", 8}, {"colours:6", "rgb", 8}};
+  // Few grey levels and few colours are palette images, at 4 bits a dot.
+  const Case cases[] = {{"bw", "gray", 1}, {"grey:8", "index", 4}, {"colours:6", "index", 4}};
   TempFolder dir;
   WriteSpherePgm(dir / "sphere.pgm", 90, 60);
   const std::vector<std::string> common = {"--size", "301x157", "--dpi", "100", "--seed", "4", "--quiet"};
@@ -145,7 +146,7 @@ TEST(RlekitStereogramPages, EveryPatternOnBothPagesIsTheSamePicture) {
     EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
     char expected[96];
     std::snprintf(expected, sizeof expected, "   301   157  %-5s   %d %3d  image  no", c.Colour,
-                  c.Bits == 1 || std::string(c.Colour) == "gray" ? 1 : 3, c.Bits);
+                  std::string(c.Colour) == "rgb" ? 3 : 1, c.Bits);
     const std::string list = RunTool("pdfimages -list '" + (dir / "page.pdf") + "'");
     EXPECT_NE(list.find(expected), std::string::npos) << expected << "\n" << list;
     EXPECT_NE(list.find("   100   100 "), std::string::npos) << list;  // x-ppi and y-ppi

@@ -151,7 +151,7 @@ Picture MakeSettings(const Job& job, const stereo::DepthMap& map, const PictureS
   s.Guides = job.Settings.Guides && !IsPage(job.Kind);
   s.ColourOutput = job.Kind == OutputKind::Ppm;
   // A PNG of few colours is written as a palette image.
-  s.Indexed = job.Kind == OutputKind::Png || job.Kind == OutputKind::PngToStdout;
+  s.Indexed = job.Kind == OutputKind::Png || job.Kind == OutputKind::PngToStdout || IsPage(job.Kind);
   s.Seed = job.Seed ? *job.Seed : (static_cast<uint64_t>(std::random_device{}()) << 32 | std::random_device{}());
   // More threads than cores only add switching; the picture is the same.
   s.Threads = ThreadsFor(job);

@@ -41,4 +41,24 @@ std::string StringLiteral(const std::string& bytes, std::size_t lineLength) {
   return s + ")";
 }
 
+std::string ColourSpace(const RasterInfo& info) {
+  switch (info.Format) {
+    case PixelFormat::Rgb8: return "/DeviceRGB";
+    case PixelFormat::Indexed: {
+      static const char hex[] = "0123456789ABCDEF";
+      std::string s = "[/Indexed /DeviceRGB " + std::to_string(info.Palette.size() - 1) + " <";
+      std::size_t digits = 0;
+      for (uint32_t c : info.Palette)
+        for (int shift = 20; shift >= 0; shift -= 4) {
+          if (digits++ % 64 == 0) s += "\n";
+          s.push_back(hex[(c >> shift) & 15]);
+        }
+      return s + ">]";
+    }
+    case PixelFormat::Bilevel:
+    case PixelFormat::Grey8: break;
+  }
+  return "/DeviceGray";
+}
+
 }  // namespace px::stereo::pages

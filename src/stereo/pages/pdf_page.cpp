@@ -72,10 +72,9 @@ class PdfPageEncoder : public RasterEncoder {
     if (!Title_.empty()) Out_ += " /Title " + HexString(CaptionUtf16(Title_, MaxString));
     Out_ += " >>\nendobj\n";
     Begin(Image);
-    const bool rgb = Info_.Format == PixelFormat::Rgb8;
     const std::string w = std::to_string(Info_.Width), bits = std::to_string(Stream_.BitsPerComponent());
     Out_ += "<< /Type /XObject /Subtype /Image /Width " + w + " /Height " + std::to_string(Info_.Height) +
-            " /ColorSpace " + (rgb ? "/DeviceRGB" : "/DeviceGray") + " /BitsPerComponent " + bits +
+            " /ColorSpace " + ColourSpace(Info_) + " /BitsPerComponent " + bits +
             " /Interpolate false\n   /Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors " +
             std::to_string(Stream_.Colours()) + " /BitsPerComponent " + bits + " /Columns " + w +
             " >> /Length 8 0 R >>\nstream\n";

@@ -48,16 +48,17 @@ class PostScriptPageEncoder : public RasterEncoder {
 
     // The picture: one image sample a picture pixel, rows from the top.
     const bool rgb = Info_.Format == PixelFormat::Rgb8;
+    const bool indexed = Info_.Format == PixelFormat::Indexed;
     const std::string bits = std::to_string(Stream_.BitsPerComponent());
     s += "gsave\n" + Num(Plan_.PictureLeftPt) + " " + Num(pageH - Plan_.PictureTopPt - Plan_.PictureHeightPt) +
          " translate " + Num(Plan_.PictureWidthPt) + " " + Num(Plan_.PictureHeightPt) + " scale\n";
-    s += rgb ? "/DeviceRGB setcolorspace\n" : "/DeviceGray setcolorspace\n";
+    s += ColourSpace(Info_) + " setcolorspace\n";
     s += "/PictureData currentfile /ASCII85Decode filter def\n";
     // The procedure reads the data that follows it, then skips to the data's
     // end marker whatever the image left unread. Each row of the data starts
     // with a PNG filter byte, which the predictor takes off.
     s += "{ << /ImageType 1 /Width " + w + " /Height " + h + " /BitsPerComponent " + bits + " /Decode " +
-         (rgb ? "[0 1 0 1 0 1]" : "[0 1]") + " /ImageMatrix [" + w + " 0 0 -" + h + " 0 " + h +
+         (rgb ? "[0 1 0 1 0 1]" : indexed ? "[0 " + std::to_string((1 << Stream_.BitsPerComponent()) - 1) + "]" : "[0 1]") + " /ImageMatrix [" + w + " 0 0 -" + h + " 0 " + h +
          "] /Interpolate false\n  /DataSource PictureData << /Predictor 15 /Colors " +
          std::to_string(Stream_.Colours()) + " /BitsPerComponent " + bits + " /Columns " + w +
          " >> /FlateDecode filter >> image PictureData flushfile } exec\n";
