@@ -98,6 +98,8 @@ fi
 bash "$root/bench/stereogram.sh" "$build" >>"$whole"
 bash "$root/bench/scenes.sh" "$build" >>"$whole"
 bash "$root/bench/startup.sh" "$build" >>"$whole"
+echo "running speed_targets.sh" >&2
+bash "$root/bench/speed_targets.sh" "$build" >"$results/speed-targets.md"
 
 
 # --- the table ----------------------------------------------------------------------
@@ -127,3 +129,7 @@ for line in open(os.path.join(res, "whole-process.txt")):
     name, time, figures = line.rstrip("\n").split("|")
     print("| %s | %s | %s |" % (name, time, figures))
 PY
+echo
+echo "## Speed targets"
+echo
+cat "$results/speed-targets.md"

@@ -37,6 +37,8 @@ build_packages=(
 test_packages=(
   # unit and program tests, benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # a yardstick for the stereogram's speed targets (pamstereogram)
+  netpbm
   # libsixel's decoder checks the sixel output
   libsixel-bin
   # end-to-end tests: a terminal multiplexer, an X server, a sixel-capable

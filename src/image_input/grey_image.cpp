@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "files/input_file.h"
+#include "image_input/grey_png.h"
 #include "image_input/jpeg_input.h"
 #include "image_input/pnm_input.h"
 
@@ -143,9 +144,24 @@ void PngRowToLevels(const uint8_t* row, int w, int channels, int depth, uint16_t
   }
 }
 
+// A PNG file already in memory, handed to libpng piece by piece.
+struct PngBytes {
+  const uint8_t* Data = nullptr;
+  std::size_t Size = 0;
+  std::size_t At = 0;
+};
+
+void ReadPngBytes(png_structp png, png_bytep out, png_size_t n) {
+  auto* src = static_cast<PngBytes*>(png_get_io_ptr(png));
+  if (n > src->Size - src->At) png_error(png, "Read Error");  // what libpng says at a file's early end
+  std::memcpy(out, src->Data + src->At, n);
+  src->At += n;
+}
+
 // Row by row into the levels, so memory holds the image once, at its own
-// bits; an interlaced image is gathered whole first.
-bool ReadPng(std::FILE* f, const std::string& path, GreyImage& image, std::string& error) {
+// bits; an interlaced image is gathered whole first. Read from the stream f,
+// or from bytes when f is null.
+bool ReadPng(std::FILE* f, PngBytes* bytes, const std::string& path, GreyImage& image, std::string& error) {
   PngErrorState st;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, PngError, PngWarning);
   if (!png) {
@@ -160,7 +176,10 @@ bool ReadPng(std::FILE* f, const std::string& path, GreyImage& image, std::strin
     error = "'" + path + "' is not a readable PNG image" + (st.Message.empty() ? "" : ": " + st.Message);
     return false;
   }
-  png_init_io(png, f);
+  if (f)
+    png_init_io(png, f);
+  else
+    png_set_read_fn(png, bytes, ReadPngBytes);
   png_set_user_limits(png, MaxSide, MaxSide);
   png_read_info(png, info);
   png_set_expand(png);  // palette to RGB, low bit depths to 8, transparency to alpha
@@ -225,12 +244,33 @@ bool ReadGreyImage(const std::string& path, GreyImage& image, std::string& error
   }
   static const uint8_t pngSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (head.size() >= 8 && std::memcmp(head.data(), pngSig, 8) == 0) {
+    // Plain grey, the usual depth map, is read whole and inflated in one
+    // call, several times faster than libpng's stream; anything that reader
+    // does not take goes to libpng from the same bytes. A file much larger
+    // than its pixels (long extra chunks) is streamed instead.
+    if (IsPlainGreyPng(head.data(), head.size()) && file.Left() <= 2 * static_cast<uint64_t>(w) * h * 2 + (16u << 20)) {
+      std::vector<uint8_t> whole(static_cast<std::size_t>(file.Left()));
+      std::size_t got = 0;
+      while (got < whole.size()) {
+        const long n = file.Read(whole.data() + got, whole.size() - got);
+        if (n < 0) {
+          error = file.Error();
+          return false;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+      }
+      whole.resize(got);
+      if (DecodeGreyPng(whole.data(), whole.size(), image)) return true;
+      PngBytes bytes{whole.data(), whole.size(), 0};
+      return ReadPng(nullptr, &bytes, path, image, error);
+    }
     std::FILE* f = file.Stream();
     if (!f) {
       error = "cannot read '" + path + "': " + SysError();
       return false;
     }
-    return ReadPng(f, path, image, error);
+    return ReadPng(f, nullptr, path, image, error);
   }
   if (head.size() >= 3 && head[0] == 'P' && std::strchr("2356", head[1]) && head[1] != 0)
     return ReadPnmGrey(file, static_cast<char>(head[1]), MaxSide, MaxPixels, image, error);

@@ -1,6 +1,7 @@
 // The generator's front door: every setting it cannot honour is named here,
 // before a thread starts or a byte is written, so a caller gets a reason
 // instead of a crash, a hang or a picture that is not what was asked.
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -52,8 +53,13 @@ std::string CheckDepthMap(const DepthMap& map) {
     return "the depth map holds " + std::to_string(map.Z.size()) + " samples, not the " + std::to_string(map.Width) +
            " x " + std::to_string(map.Height) + " its size says";
   if (map.Max < 1) return "the depth map's near plane is at 0: its maximum must be at least 1";
-  for (uint16_t z : map.Z)
-    if (z > map.Max) return "the depth map holds a value above its maximum of " + std::to_string(map.Max);
+  // The highest sample, by a loop without an early exit that the compiler
+  // turns into vector code; a 16-bit maximum no sample can pass.
+  if (map.Max < 65535) {
+    uint16_t top = 0;
+    for (uint16_t z : map.Z) top = std::max(top, z);
+    if (top > map.Max) return "the depth map holds a value above its maximum of " + std::to_string(map.Max);
+  }
   return "";
 }
 

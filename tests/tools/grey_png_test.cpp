@@ -1,0 +1,157 @@
+// The quick reader of plain grey PNGs against what libpng writes: every row
+// filter at both depths gives back the samples written, and anything it does
+// not handle (transparency, damage) reads exactly as libpng reads it.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "image_input/grey_image.h"
+#include "image_input/grey_png.h"
+#include "support/temp_dir.h"
+
+namespace px::image {
+namespace {
+
+struct Picture {
+  int Width = 0, Height = 0, Depth = 8;
+  std::vector<uint16_t> Samples;
+};
+
+// Smooth ramps with noise in them, so that every filter has work to do.
+Picture Make(int w, int h, int depth) {
+  Picture p{w, h, depth, {}};
+  uint32_t seed = 12345;
+  const uint32_t top = depth == 16 ? 65535 : 255;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      p.Samples.push_back(static_cast<uint16_t>(((x * 7 + y * 3) * (top / 64) + (seed >> 16) % 17) % (top + 1)));
+    }
+  return p;
+}
+
+// Written by libpng with the filters asked for; a grey level may be named
+// transparent.
+std::vector<uint8_t> WritePng(const Picture& p, int filters, int transparent = -1) {
+  std::FILE* f = std::tmpfile();
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_set_IHDR(png, info, p.Width, p.Height, p.Depth, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, 0, filters);
+  if (transparent >= 0) {
+    png_color_16 c{};
+    c.gray = static_cast<png_uint_16>(transparent);
+    png_set_tRNS(png, info, nullptr, 0, &c);
+  }
+  png_write_info(png, info);
+  const int bytes = p.Depth / 8;
+  std::vector<uint8_t> row(static_cast<std::size_t>(p.Width * bytes));
+  for (int y = 0; y < p.Height; ++y) {
+    for (int x = 0; x < p.Width; ++x) {
+      const uint16_t v = p.Samples[static_cast<std::size_t>(y * p.Width + x)];
+      if (bytes == 1) row[x] = static_cast<uint8_t>(v);
+      else {
+        row[2 * x] = static_cast<uint8_t>(v >> 8);
+        row[2 * x + 1] = static_cast<uint8_t>(v);
+      }
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::vector<uint8_t> out(static_cast<std::size_t>(std::ftell(f)));
+  std::rewind(f);
+  EXPECT_EQ(std::fread(out.data(), 1, out.size(), f), out.size());
+  std::fclose(f);
+  return out;
+}
+
+class GreyPng : public testing::Test {
+ protected:
+  std::string Save(const std::vector<uint8_t>& bytes) {
+    const std::string path = (Temp.Path() / ("p" + std::to_string(++Count) + ".png")).string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+  px::test::TempDir Temp;
+  int Count = 0;
+};
+
+TEST_F(GreyPng, EveryFilterAtBothDepthsGivesBackTheSamples) {
+  const struct {
+    const char* Name;
+    int Filters;
+  } filters[] = {{"none", PNG_FILTER_NONE}, {"sub", PNG_FILTER_SUB},     {"up", PNG_FILTER_UP},
+                 {"average", PNG_FILTER_AVG}, {"paeth", PNG_FILTER_PAETH}, {"all", PNG_ALL_FILTERS}};
+  for (int depth : {8, 16})
+    for (const auto& f : filters)
+      for (int w : {1, 2, 37}) {
+        SCOPED_TRACE(std::string(f.Name) + ", " + std::to_string(depth) + " bits, " + std::to_string(w) + " wide");
+        const Picture p = Make(w, 9, depth);
+        const std::vector<uint8_t> file = WritePng(p, f.Filters);
+        GreyImage quick;
+        ASSERT_TRUE(DecodeGreyPng(file.data(), file.size(), quick));
+        EXPECT_EQ(quick.Width, w);
+        EXPECT_EQ(quick.Height, 9);
+        EXPECT_EQ(quick.Max, depth == 16 ? 65535 : 255);
+        EXPECT_EQ(quick.Level, p.Samples);
+        GreyImage read;
+        std::string error;
+        ASSERT_TRUE(ReadGreyImage(Save(file), read, error)) << error;
+        EXPECT_EQ(read.Level, p.Samples);
+      }
+}
+
+TEST_F(GreyPng, TransparencyIsLeftToLibpng) {
+  const Picture p = Make(5, 3, 8);
+  const std::vector<uint8_t> file = WritePng(p, PNG_ALL_FILTERS, p.Samples[0]);
+  GreyImage quick;
+  EXPECT_FALSE(DecodeGreyPng(file.data(), file.size(), quick));
+  EXPECT_TRUE(quick.Level.empty());
+  GreyImage read;
+  std::string error;
+  ASSERT_TRUE(ReadGreyImage(Save(file), read, error)) << error;
+  // Grey with a transparent level becomes 16-bit luminance over black.
+  EXPECT_EQ(read.Max, 65535);
+  EXPECT_EQ(read.Level[0], 0);
+  EXPECT_EQ(read.Level[1], p.Samples[1] * 257);
+}
+
+TEST_F(GreyPng, DamageIsLeftToLibpngWhichRefusesIt) {
+  const Picture p = Make(40, 30, 16);
+  const std::vector<uint8_t> good = WritePng(p, PNG_ALL_FILTERS);
+  std::size_t idat = 8;
+  while (std::string(good.begin() + idat + 4, good.begin() + idat + 8) != "IDAT")
+    idat += 12 + (good[idat] << 24 | good[idat + 1] << 16 | good[idat + 2] << 8 | good[idat + 3]);
+  std::vector<uint8_t> flipped = good;  // one bit of the image data: the chunk's CRC no longer matches
+  flipped[idat + 20] ^= 0x10;
+  std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<long>(idat + 30));  // ends in the data
+  std::vector<uint8_t> noEnd(good.begin(), good.end() - 12);                             // no IEND
+  for (const auto& [name, bytes] : {std::pair{"flipped bit", flipped}, std::pair{"cut short", cut}}) {
+    SCOPED_TRACE(name);
+    GreyImage quick;
+    EXPECT_FALSE(DecodeGreyPng(bytes.data(), bytes.size(), quick));
+    GreyImage read;
+    std::string error;
+    const std::string path = Save(bytes);
+    EXPECT_FALSE(ReadGreyImage(path, read, error));
+    EXPECT_EQ(error.rfind("'" + path + "' is not a readable PNG image", 0), 0u) << error;
+  }
+  // Without its end marker the file is refused as libpng refuses it.
+  GreyImage quick, read;
+  std::string error;
+  EXPECT_FALSE(DecodeGreyPng(noEnd.data(), noEnd.size(), quick));
+  EXPECT_FALSE(ReadGreyImage(Save(noEnd), read, error));
+}
+
+}  // namespace
+}  // namespace px::image
