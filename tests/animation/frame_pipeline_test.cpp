@@ -93,8 +93,6 @@ TEST(FramePipeline, TheOutputIsTheSameForAnyNumberOfThreads) {
 }
 
 TEST(FramePipeline, FailuresAreReportedAndLeaveNoOutput) {
-  std::vector<Depth> scenes = Scenes(W, H, 5);
-  scenes[3] = SceneFrame(W / 2, H, 3);
   struct Case {
     const char* Output;
     std::vector<Depth> Frames;
@@ -102,8 +100,6 @@ TEST(FramePipeline, FailuresAreReportedAndLeaveNoOutput) {
     std::string Message;
   };
   const Case cases[] = {
-      {"a.gif", scenes, "", "frame 3 is 240 x 160, but the first frame is 480 x 160"},
-      {"a.webp", scenes, "", "frame 3 is 240 x 160"},
       {"a.gif", Scenes(W, H, 2), "a.gif", "cannot write 'a.gif': refused"},
       {"a.mp4", Scenes(W, H, 2), "a.mp4", "cannot write 'a.mp4': refused"},
       {"a.gif", {}, "", "no frames"},
@@ -120,6 +116,20 @@ TEST(FramePipeline, FailuresAreReportedAndLeaveNoOutput) {
     EXPECT_FALSE(RenderAnimation(source, s, *writer, {}, error));
     EXPECT_NE(error.find(c.Message), std::string::npos) << error;
     EXPECT_TRUE(out.Files.empty());
+  }
+}
+
+// A frame of another size is fitted to the picture as a still depth map
+// is: a frame drawn at half the size shows the scene it shows at full size.
+TEST(FramePipeline, FramesOfAnotherSizeAreFittedToThePicture) {
+  std::vector<Depth> frames = Scenes(W, H, 3);
+  frames[1] = SceneFrame(W / 2, H / 2, 1);
+  const std::vector<Dots> out = RenderGif(frames, SettingsFor(TestView(), W, H));
+  ASSERT_EQ(out.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(out[static_cast<std::size_t>(i)].Width, W);
+    EXPECT_GE(RecoveredShare(out[static_cast<std::size_t>(i)], SceneFrame(W, H, i), TestView()), 0.97);
   }
 }
 
