@@ -22,26 +22,6 @@ std::vector<Dots> RenderGif(const std::vector<Depth>& scenes, AnimationSettings 
   return ReadGif(out.Files["a.gif"], nullptr, nullptr);
 }
 
-bool SameDepthRows(const Depth& a, const Depth& b, int y) {
-  for (int r = std::max(0, y - 1); r <= std::min(a.Height - 1, y + 1); ++r)
-    for (int x = 0; x < a.Width; ++x)
-      if (a.Z[static_cast<std::size_t>(r) * a.Width + x] != b.Z[static_cast<std::size_t>(r) * b.Width + x]) return false;
-  return true;
-}
-
-// Rows whose depth (and their neighbours', which the scaling reads) is the
-// same in two frames: the share of their pixels that differ.
-double ChangedShareOfStillRows(const Dots& a, const Dots& b, const Depth& da, const Depth& db, int* stillRows) {
-  long pixels = 0, changed = 0;
-  *stillRows = 0;
-  for (int y = 0; y < a.Height; ++y) {
-    if (!SameDepthRows(da, db, y)) continue;
-    ++*stillRows;
-    for (int x = 0; x < a.Width; ++x, ++pixels) changed += a.At(x, y) != b.At(x, y);
-  }
-  return pixels ? static_cast<double>(changed) / pixels : 0;
-}
-
 TEST(FramePipeline, StillRowsKeepTheirDotsAndShimmerRenewsThem) {
   const std::vector<Depth> scenes = Scenes(W, H, 3);
   for (bool shimmer : {false, true}) {
