@@ -208,7 +208,7 @@ TEST(AnimationCommand, ATurningModelKeepsOneScaleAllTheWayRound) {
     stereo::DepthMap map;
     ASSERT_TRUE(source->Load(ticket, map, error)) << error;
     Seen s;
-    for (float z : map.Z) s.Nearest = std::max(s.Nearest, z);
+    for (uint16_t z : map.Z) s.Nearest = std::max(s.Nearest, static_cast<float>(z) / map.Max);
     for (int x = 0; x < map.Width; ++x) s.Width += map.Z[static_cast<std::size_t>(map.Height / 2) * map.Width + x] > 0;
     seen.push_back(s);
   }

@@ -44,8 +44,8 @@ std::unique_ptr<animation::FrameSource> OpenTurntable(const Job& job, const Scen
     if (!scenes->FixedFrameDepth(*mesh, sphere, view, depth, why)) return false;
     map.Width = depth.Width;
     map.Height = depth.Height;
-    map.Z.resize(depth.Z.size());
-    for (std::size_t i = 0; i < depth.Z.size(); ++i) map.Z[i] = static_cast<float>(depth.Z[i]) / scenes::NearLevel;
+    map.Max = scenes::NearLevel;
+    map.Z = std::move(depth.Z);
     return true;
   };
   return module.FramesMadeBy(frames, "of '" + path + "' turning", draw);
