@@ -34,6 +34,7 @@ class OutputTarget : public stereo::ByteSink {
 };
 
 // Opens the output of a name; null with a message naming it when it cannot.
+// Numbered pictures open theirs on the rendering threads, several at once.
 using OpenOutput = std::function<std::unique_ptr<OutputTarget>(const std::string& path, std::string& error)>;
 
 // Outputs through files::OutputFile: each file appears complete or not at all.
