@@ -34,6 +34,7 @@ class OutputTarget : public stereo::ByteSink {
 };
 
 // Opens the output of a name; null with a message naming it when it cannot.
+// Numbered pictures open theirs on the rendering threads, several at once.
 using OpenOutput = std::function<std::unique_ptr<OutputTarget>(const std::string& path, std::string& error)>;
 
 // Outputs through files::OutputFile: each file appears complete or not at all.
@@ -117,6 +118,23 @@ class FrameSource {
 // frames in the order given. Null with a message when nothing can be read.
 std::unique_ptr<FrameSource> OpenFrames(const std::vector<std::string>& inputs, std::string& error);
 
+// Whether FFmpeg's libraries open the file as a video with a stream they
+// can decode (the file is read, never taken as a URL).
+bool LooksLikeVideo(const std::string& path);
+
+// Makes or changes frame index's depth; false with the reason. Called on
+// the rendering threads, several at once.
+using MakeFrame = std::function<bool(int index, stereo::DepthMap& map, std::string& error)>;
+
+// count frames, each made by make when it is rendered; what names them in
+// messages ("frame 3 (a turning model)").
+std::unique_ptr<FrameSource> FramesMadeBy(int count, const std::string& what, MakeFrame make);
+// The source's frames, each changed by change once loaded.
+std::unique_ptr<FrameSource> FramesChangedBy(std::unique_ptr<FrameSource> source, MakeFrame change);
+// Reads the source's first frame into first (to size the picture by) and
+// replaces source with one that still gives every frame from the first.
+bool ReadFirstFrame(std::unique_ptr<FrameSource>& source, stereo::DepthMap& first, std::string& error);
+
 // ---- Rendering ----
 
 struct AnimationSettings {
@@ -144,7 +162,8 @@ AnimationInfo InfoFor(const AnimationSettings& settings, int frames);
 
 // Renders every frame of the source with the settings and writes it. progress
 // (may be empty) gets frames written and the total, on the calling thread.
-// Frames of a size other than the first's are refused, naming the frame.
+// Every frame is fitted to the picture's size as the generator fits a still
+// depth map (centred, the rest far back), whatever its own size.
 bool RenderAnimation(FrameSource& source, const AnimationSettings& settings, AnimationWriter& writer,
                      const std::function<void(int done, int total)>& progress, std::string& error);
 

@@ -153,7 +153,7 @@ class Pipeline {
     stereo::DepthMap map;
     const bool loaded = Source_.Load(slot.Ticket, map, slot.Error);
     slot.Ticket.Map = {};
-    if (!CheckSize(slot.Ticket, loaded ? &map : nullptr, slot.Error)) return;
+    if (!loaded) return;
     stereo::StereogramSettings picture = S_.Picture;
     picture.Threads = Split_.ThreadsPerFrame;
     picture.Seed = FrameSeed(S_.Picture.Seed, slot.Ticket.Index, S_.Shimmer);
@@ -166,32 +166,6 @@ class Pipeline {
     map = {};
     Writer_.Encode(sink.Bytes.data(), slot.Ticket.Index, slot.Encoded);
     if (!slot.Encoded.Error.empty()) slot.Error = slot.Encoded.Error;
-  }
-
-  // Every frame must be the size of the first: the depth of a moving object
-  // must keep its scale from frame to frame. Frame 0 is started first, so
-  // the others wait only for its reading.
-  bool CheckSize(const FrameTicket& ticket, const stereo::DepthMap* map, std::string& error) {
-    std::unique_lock lock(Mutex_);
-    if (ticket.Index == 0) {
-      FirstKnown_ = true;
-      if (map) {
-        FirstWidth_ = map->Width;
-        FirstHeight_ = map->Height;
-      }
-      Changed_.notify_all();
-      return map != nullptr;
-    }
-    Changed_.wait(lock, [&] { return FirstKnown_ || Stop_; });
-    return map && (FirstWidth_ == 0 || Compare(ticket, *map, error));
-  }
-
-  bool Compare(const FrameTicket& ticket, const stereo::DepthMap& map, std::string& error) const {
-    if (map.Width == FirstWidth_ && map.Height == FirstHeight_) return true;
-    error = ticket.Name + " is " + std::to_string(map.Width) + " x " + std::to_string(map.Height) +
-            ", but the first frame is " + std::to_string(FirstWidth_) + " x " + std::to_string(FirstHeight_) +
-            ": all frames must be the same size";
-    return false;
   }
 
   FrameSource& Source_;
@@ -207,8 +181,6 @@ class Pipeline {
   int Taken_ = 0;   // frames taken from the source
   int Worked_ = 0;  // frames a worker has started
   bool Stop_ = false;
-  bool FirstKnown_ = false;  // frame 0 has been read (or failed to be)
-  int FirstWidth_ = 0, FirstHeight_ = 0;
 };
 
 uint64_t Mix(uint64_t z) {

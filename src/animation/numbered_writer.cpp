@@ -1,7 +1,7 @@
 // Numbered still pictures, one file a frame: "frames/f%04d.png" gives
 // frames/f0000.png, f0001.png, ... Each is written with the generator's own
-// PNG or PNM encoder, encoded on the frame's thread, and appears complete
-// or not at all.
+// PNG or PNM encoder, encoded and written on the frame's thread, and appears
+// complete or not at all; the frames are counted in order.
 #include <algorithm>
 #include <cctype>
 
@@ -33,18 +33,26 @@ class NumberedWriter : public AnimationWriter {
     out.Bytes.insert(out.Bytes.end(), band.Bytes.begin(), band.Bytes.end());
     const std::vector<uint8_t> trailer = encoder->Trailer();
     out.Bytes.insert(out.Bytes.end(), trailer.begin(), trailer.end());
+    // Each frame is a file of its own, so it is written and committed here,
+    // on the frame's thread: a commit waits for the disk, and one after
+    // another on the writing thread they would bound the rate.
+    const std::string name = Pattern_.Name(index);
+    std::unique_ptr<OutputTarget> target = Open_(name, out.Error);
+    if (!target) return;
+    if (!out.Bytes.empty() && !target->Write(out.Bytes.data(), out.Bytes.size())) {
+      out.Error = target->WriteError();
+      if (out.Error.empty()) out.Error = "cannot write '" + name + "'";
+      return;
+    }
+    target->Commit(out.Error);
+    out.Bytes.clear();
   }
 
   bool Put(EncodedFrame& frame, std::string& error) override {
-    const std::string name = Pattern_.Name(frame.Index);
-    std::unique_ptr<OutputTarget> target = Open_(name, error);
-    if (!target) return false;
-    if (!frame.Bytes.empty() && !target->Write(frame.Bytes.data(), frame.Bytes.size())) {
-      error = target->WriteError();
-      if (error.empty()) error = "cannot write '" + name + "'";
+    if (!frame.Error.empty()) {
+      error = frame.Error;
       return false;
     }
-    if (!target->Commit(error)) return false;
     ++Put_;
     return true;
   }

@@ -233,4 +233,11 @@ std::unique_ptr<FrameSource> OpenVideoFrames(const std::string& path, std::strin
   return std::make_unique<VideoFrames>(std::move(video), count);
 }
 
+bool LooksLikeVideo(const std::string& path) {
+  av_log_set_level(AV_LOG_QUIET);
+  Video video;
+  std::string error;
+  return video.Open(path, error);
+}
+
 }  // namespace px::animation

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <ctime>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "files/file_kind.h"
@@ -36,6 +37,10 @@ extern "C" void RemovePendingAndDie(int sig) {
   ::signal(sig, SIG_DFL);
   ::raise(sig);
 }
+
+// Outputs may be opened and committed on several threads at once (the
+// numbered pictures of an animation): the slots change under one lock.
+std::mutex SlotsLock;
 
 void InstallCleanup() {
   static bool installed = false;
@@ -70,6 +75,7 @@ class SignalsHeld {
 
 int Remember(const std::string& temp) {
   if (temp.size() > PATH_MAX) return -1;
+  std::lock_guard lock(SlotsLock);
   InstallCleanup();
   SignalsHeld held;
   for (int i = 0; i < Slots; ++i) {
@@ -82,6 +88,7 @@ int Remember(const std::string& temp) {
 }
 
 void Forget(const std::string& temp) {
+  std::lock_guard lock(SlotsLock);
   SignalsHeld held;
   for (int i = 0; i < Slots; ++i)
     if (PendingUsed[i] && temp == PendingTemp[i]) PendingUsed[i] = 0;

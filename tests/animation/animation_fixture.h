@@ -131,4 +131,37 @@ std::vector<Dots> ReadWebP(const std::vector<uint8_t>& bytes, std::vector<int>* 
 // Through the library's own readers (a file is written for them).
 std::vector<Dots> ReadWithSource(const std::string& path, std::string& error);
 
+// The animation chunks of a PNG: acTL's frames and plays, fcTL's delays in
+// milliseconds, and whether every chunk's CRC is right (checked by the
+// reader used on the pixels).
+struct PngAnimation {
+  int Frames = -1, Plays = -1;
+  std::vector<double> DelaysMs;
+};
+
+PngAnimation ReadPngChunks(const std::vector<uint8_t>& bytes);
+
+// What a shell command prints on standard output (ffprobe's findings).
+std::string RunCommand(const std::string& command);
+
+inline bool SameDepthRows(const Depth& a, const Depth& b, int y) {
+  for (int r = std::max(0, y - 1); r <= std::min(a.Height - 1, y + 1); ++r)
+    for (int x = 0; x < a.Width; ++x)
+      if (a.Z[static_cast<std::size_t>(r) * a.Width + x] != b.Z[static_cast<std::size_t>(r) * b.Width + x]) return false;
+  return true;
+}
+
+// Rows whose depth (and their neighbours', which the scaling reads) is the
+// same in two frames: the share of their pixels that differ.
+inline double ChangedShareOfStillRows(const Dots& a, const Dots& b, const Depth& da, const Depth& db, int* stillRows) {
+  long pixels = 0, changed = 0;
+  *stillRows = 0;
+  for (int y = 0; y < a.Height; ++y) {
+    if (!SameDepthRows(da, db, y)) continue;
+    ++*stillRows;
+    for (int x = 0; x < a.Width; ++x, ++pixels) changed += a.At(x, y) != b.At(x, y);
+  }
+  return pixels ? static_cast<double>(changed) / pixels : 0;
+}
+
 }  // namespace px::animation::test

@@ -4,6 +4,7 @@
 #include <gif_lib.h>
 #include <webp/demux.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "animation_fixture.h"
@@ -23,6 +24,8 @@ int ReadMemory(GifFileType* gif, GifByteType* out, int size) {
   in->At += n;
   return static_cast<int>(n);
 }
+
+uint32_t Be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
 
 }  // namespace
 
@@ -110,6 +113,30 @@ std::vector<Dots> ReadWithSource(const std::string& path, std::string& error) {
     frames.push_back(std::move(d));
   }
   return frames;
+}
+
+PngAnimation ReadPngChunks(const std::vector<uint8_t>& b) {
+  PngAnimation out;
+  for (std::size_t at = 8; at + 12 <= b.size();) {
+    const uint32_t length = Be32(&b[at]);
+    const std::string type(reinterpret_cast<const char*>(&b[at + 4]), 4);
+    const uint8_t* d = &b[at + 8];
+    if (type == "acTL") out.Frames = static_cast<int>(Be32(d)), out.Plays = static_cast<int>(Be32(d + 4));
+    if (type == "fcTL") out.DelaysMs.push_back(1000.0 * (d[20] << 8 | d[21]) / (d[22] << 8 | d[23]));
+    at += 12 + length;
+  }
+  return out;
+}
+
+
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+  pclose(p);
+  return out;
 }
 
 }  // namespace px::animation::test

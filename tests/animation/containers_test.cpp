@@ -17,41 +17,8 @@ View TestView() {
   return v;
 }
 
-uint32_t Be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
-
-// The animation chunks of a PNG: acTL's frames and plays, fcTL's delays in
-// milliseconds, and whether every chunk's CRC is right (checked by the
-// reader used on the pixels).
-struct PngAnimation {
-  int Frames = -1, Plays = -1;
-  std::vector<double> DelaysMs;
-};
-
-PngAnimation ReadPngChunks(const std::vector<uint8_t>& b) {
-  PngAnimation out;
-  for (std::size_t at = 8; at + 12 <= b.size();) {
-    const uint32_t length = Be32(&b[at]);
-    const std::string type(reinterpret_cast<const char*>(&b[at + 4]), 4);
-    const uint8_t* d = &b[at + 8];
-    if (type == "acTL") out.Frames = static_cast<int>(Be32(d)), out.Plays = static_cast<int>(Be32(d + 4));
-    if (type == "fcTL") out.DelaysMs.push_back(1000.0 * (d[20] << 8 | d[21]) / (d[22] << 8 | d[23]));
-    at += 12 + length;
-  }
-  return out;
-}
-
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-}
-
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-  pclose(p);
-  return out;
 }
 
 struct LosslessCase {

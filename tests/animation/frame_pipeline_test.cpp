@@ -22,26 +22,6 @@ std::vector<Dots> RenderGif(const std::vector<Depth>& scenes, AnimationSettings 
   return ReadGif(out.Files["a.gif"], nullptr, nullptr);
 }
 
-bool SameDepthRows(const Depth& a, const Depth& b, int y) {
-  for (int r = std::max(0, y - 1); r <= std::min(a.Height - 1, y + 1); ++r)
-    for (int x = 0; x < a.Width; ++x)
-      if (a.Z[static_cast<std::size_t>(r) * a.Width + x] != b.Z[static_cast<std::size_t>(r) * b.Width + x]) return false;
-  return true;
-}
-
-// Rows whose depth (and their neighbours', which the scaling reads) is the
-// same in two frames: the share of their pixels that differ.
-double ChangedShareOfStillRows(const Dots& a, const Dots& b, const Depth& da, const Depth& db, int* stillRows) {
-  long pixels = 0, changed = 0;
-  *stillRows = 0;
-  for (int y = 0; y < a.Height; ++y) {
-    if (!SameDepthRows(da, db, y)) continue;
-    ++*stillRows;
-    for (int x = 0; x < a.Width; ++x, ++pixels) changed += a.At(x, y) != b.At(x, y);
-  }
-  return pixels ? static_cast<double>(changed) / pixels : 0;
-}
-
 TEST(FramePipeline, StillRowsKeepTheirDotsAndShimmerRenewsThem) {
   const std::vector<Depth> scenes = Scenes(W, H, 3);
   for (bool shimmer : {false, true}) {
@@ -93,8 +73,6 @@ TEST(FramePipeline, TheOutputIsTheSameForAnyNumberOfThreads) {
 }
 
 TEST(FramePipeline, FailuresAreReportedAndLeaveNoOutput) {
-  std::vector<Depth> scenes = Scenes(W, H, 5);
-  scenes[3] = SceneFrame(W / 2, H, 3);
   struct Case {
     const char* Output;
     std::vector<Depth> Frames;
@@ -102,8 +80,6 @@ TEST(FramePipeline, FailuresAreReportedAndLeaveNoOutput) {
     std::string Message;
   };
   const Case cases[] = {
-      {"a.gif", scenes, "", "frame 3 is 240 x 160, but the first frame is 480 x 160"},
-      {"a.webp", scenes, "", "frame 3 is 240 x 160"},
       {"a.gif", Scenes(W, H, 2), "a.gif", "cannot write 'a.gif': refused"},
       {"a.mp4", Scenes(W, H, 2), "a.mp4", "cannot write 'a.mp4': refused"},
       {"a.gif", {}, "", "no frames"},
@@ -120,6 +96,20 @@ TEST(FramePipeline, FailuresAreReportedAndLeaveNoOutput) {
     EXPECT_FALSE(RenderAnimation(source, s, *writer, {}, error));
     EXPECT_NE(error.find(c.Message), std::string::npos) << error;
     EXPECT_TRUE(out.Files.empty());
+  }
+}
+
+// A frame of another size is fitted to the picture as a still depth map
+// is: a frame drawn at half the size shows the scene it shows at full size.
+TEST(FramePipeline, FramesOfAnotherSizeAreFittedToThePicture) {
+  std::vector<Depth> frames = Scenes(W, H, 3);
+  frames[1] = SceneFrame(W / 2, H / 2, 1);
+  const std::vector<Dots> out = RenderGif(frames, SettingsFor(TestView(), W, H));
+  ASSERT_EQ(out.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(out[static_cast<std::size_t>(i)].Width, W);
+    EXPECT_GE(RecoveredShare(out[static_cast<std::size_t>(i)], SceneFrame(W, H, i), TestView()), 0.97);
   }
 }
 

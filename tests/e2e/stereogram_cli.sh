@@ -2,7 +2,7 @@
 # parallaxor-stereogram as a user runs it: help and version, a picture of
 # every sample in the same bytes as `rlekit stereogram` makes, its pages
 # rendered by Ghostscript, and errors with one line, their status and no file
-# left behind.
+# left behind, an interrupted animation too.
 #   $1 build folder, $2 source folder
 set -u
 build=$1
@@ -60,4 +60,20 @@ printf 'broken' >"$work/err/B.RLE"
 "$cmd" "$work/err/B.RLE" -o "$work/err/X.png" 2>/dev/null
 [ $? -eq 1 ] || bad "an invalid .RLE picture does not give status 1"
 [ -e "$work/err/X.png" ] && bad "an invalid picture left a file"
+
+# Ctrl+C part way through an animation leaves no file and no temporary one:
+# a model turning in many large frames takes seconds, and is stopped after
+# its first frames.
+mkdir "$work/anim"
+# (A background job of a script ignores SIGINT; the command gets it back.)
+python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execv(sys.argv[1], sys.argv[1:])' \
+  "$cmd" "$src/samples/KNOT.stl" --turntable 2000 -o "$work/anim/knot.gif" --size 2400x1600 --dpi 150 \
+  --threads 2 --quiet 2>"$work/anim.err" &
+pid=$!
+sleep 1.5
+kill -INT "$pid"
+wait "$pid"
+status=$?
+[ "$status" -eq 130 ] || bad "an interrupted animation ended with status $status, not by the signal"
+[ -z "$(ls -A "$work/anim")" ] || bad "an interrupted animation left: $(ls -A "$work/anim")"
 exit $fail

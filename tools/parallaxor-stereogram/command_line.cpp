@@ -59,11 +59,14 @@ Job ParseCommandLine(const std::vector<std::string>& args, const std::string& na
   if (positional.empty() && !job.Depth.Text)
     throw OptionError{"'" + name + "' needs a depth image, .RLE picture or 3D model, or --text (see '" + name +
                       " --help')"};
-  if (positional.size() > 1) throw OptionError{"'" + name + "' takes one input, not '" + positional[1] + "' as well"};
+  // Several INPUTs are the frames of an animation; the run checks that the
+  // output can hold one.
+  job.Inputs = positional;
   if (!positional.empty()) job.Input = positional[0];
   if (job.Output.empty() && job.Depth.SaveDepth.empty())
     throw OptionError{"'" + name +
-                      "' needs an output file: -o FILE.png, .pgm, .ppm, .pdf, .ps or - (PNG on standard output)"};
+                      "' needs an output file: -o FILE.png, .pgm, .ppm, .pdf, .ps or - (PNG on standard output), "
+                      "or an animation: .gif, .webp, .webm, .mp4"};
   if (job.Output == "-" && job.Depth.SaveDepth == "-")
     throw OptionError{"the picture and --save-depth cannot both go to standard output"};
   for (const auto& [o, value] : given)
@@ -75,6 +78,7 @@ Job ParseCommandLine(const std::vector<std::string>& args, const std::string& na
 std::string HelpText(const std::string& name) {
   std::string s = "Usage: " + name + " INPUT -o OUTPUT [OPTIONS]\n" +
                   "       " + name + " --text TEXT -o OUTPUT [OPTIONS]\n" +
+                  "       " + name + " INPUT... -o ANIMATION [OPTIONS]\n" +
                   "Makes a single-image random-dot stereogram for print or screen from a depth picture,\n"
                   "words or a 3D model: symmetric pairs, hidden-surface removal, sized at a DPI.\n"
                   "INPUT is a grey-scale depth image (PNG 8 or 16 bits, PGM/PPM, JPEG; colour by\n"
@@ -83,7 +87,11 @@ std::string HelpText(const std::string& name) {
                   "size is given); - reads a picture from standard input. OUTPUT is a .png (1 bit\n"
                   "a dot for black and white, with its resolution), a .pgm, a .ppm, - for PNG on\n"
                   "standard output, or a page to print: .pdf or .ps (the picture at its\n"
-                  "resolution inside a half-inch margin).\n";
+                  "resolution inside a half-inch margin).\n"
+                  "An animation has one stereogram a frame: its frames are several INPUTs, a\n"
+                  "pattern (depth%04d.png), an animated GIF or PNG, a video, or a model's turn\n"
+                  "(--turntable); it is written as .gif, .png, .webp (all keep every dot), .webm\n"
+                  "or .mp4 (lossy video), or numbered pictures (frames/f%04d.png).\n";
   for (const Option& o : Options()) {
     if (o.Section) s += std::string("\n") + o.Section + ":\n";
     std::string label = "  " + OptionLabel(o);

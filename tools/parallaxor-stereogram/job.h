@@ -12,7 +12,9 @@
 
 namespace px::stereogram_tool {
 
-enum class OutputKind { Png, Pgm, Ppm, PngToStdout, Pdf, PostScript };
+// Animation: a name only an animation has (.gif, .apng, .webp, .webm, .mp4);
+// numbered pictures (f%04d.png) keep the kind of their extension.
+enum class OutputKind { Png, Pgm, Ppm, PngToStdout, Pdf, PostScript, Animation };
 
 inline bool IsPage(OutputKind kind) { return kind == OutputKind::Pdf || kind == OutputKind::PostScript; }
 
@@ -51,8 +53,17 @@ struct DepthSource {
   std::string SaveDepth;            // --save-depth FILE: the depth as a 16-bit PNG
 };
 
+// How the frames of an animation are made and played.
+struct AnimationRequest {
+  double Fps = 12;
+  int Loop = 0;        // times it plays; 0 for ever
+  bool Shimmer = false;
+  int Turntable = 0;   // frames of a model's full turn; 0 for none
+};
+
 struct Job {
-  std::string Input;
+  std::string Input;                // the first INPUT
+  std::vector<std::string> Inputs;  // every INPUT, in order (frames of an animation)
   std::string Output;
   OutputKind Kind = OutputKind::Png;
   SizeRequest Size;
@@ -65,6 +76,7 @@ struct Job {
   // the size, seed and threads are filled in once the input is read.
   stereo::StereogramSettings Settings;
   DepthSource Depth;
+  AnimationRequest Animation;
 
   bool Help = false;
   bool Version = false;

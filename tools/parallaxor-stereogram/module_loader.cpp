@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "parallaxor-stereogram/animation_module.h"
 #include "parallaxor-stereogram/scene_module.h"
 
 #ifndef PX_MODULE_RELATIVE_DIR
@@ -32,36 +33,51 @@ std::string ModuleDir() {
   return program.empty() ? "" : program + "/" + PX_MODULE_RELATIVE_DIR;
 }
 
+// A module's table of entry points, or why there is none.
 struct Loaded {
-  const SceneModule* Module = nullptr;
+  const void* Table = nullptr;
   std::string Error;
 };
 
-Loaded Load() {
+// Loads file from the modules' folder and asks its entry for the table;
+// valid says whether the table is this build's. what names the support in
+// messages ("the text and model support").
+Loaded Load(const char* file, const char* entryName, const std::string& what, bool (*valid)(const void* table)) {
   Loaded l;
   const std::string dir = ModuleDir();
   if (dir.empty()) {
-    l.Error = "cannot find the text and model support: the program's own folder is unknown";
+    l.Error = "cannot find " + what + ": the program's own folder is unknown";
     return l;
   }
-  const std::string path = dir + "/" + SceneModuleFile;
+  const std::string path = dir + "/" + file;
   // The module stays loaded for the rest of the process.
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = ::dlerror();
-    l.Error = "cannot load the text and model support: " + std::string(why ? why : path);
+    l.Error = "cannot load " + what + ": " + std::string(why ? why : path);
     return l;
   }
-  using Entry = const SceneModule* (*)();
-  auto entry = reinterpret_cast<Entry>(::dlsym(handle, SceneModuleEntry));
-  const SceneModule* module = entry ? entry() : nullptr;
-  if (!module || module->Version != SceneModuleVersion || !module->LooksLikeModel || !module->TextDepth ||
-      !module->ModelDepth) {
-    l.Error = "'" + path + "' is not the text and model support of this version";
+  using Entry = const void* (*)();
+  auto entry = reinterpret_cast<Entry>(::dlsym(handle, entryName));
+  const void* table = entry ? entry() : nullptr;
+  if (!table || !valid(table)) {
+    l.Error = "'" + path + "' is not " + what + " of this version";
     return l;
   }
-  l.Module = module;
+  l.Table = table;
   return l;
+}
+
+bool ValidScenes(const void* table) {
+  const auto* m = static_cast<const SceneModule*>(table);
+  return m->Version == SceneModuleVersion && m->LooksLikeModel && m->TextDepth && m->ModelDepth && m->LoadMesh &&
+         m->BoundingFrame && m->FixedFrameDepth;
+}
+
+bool ValidAnimation(const void* table) {
+  const auto* m = static_cast<const AnimationModule*>(table);
+  return m->Version == AnimationModuleVersion && m->LooksLikeVideo && m->OpenFrames && m->FramesMadeBy &&
+         m->FramesChangedBy && m->ReadFirstFrame && m->MakeWriter && m->InfoFor && m->Render;
 }
 
 }  // namespace
@@ -69,9 +85,19 @@ Loaded Load() {
 const SceneModule* LoadSceneModule(std::string& error) {
   static std::once_flag once;
   static Loaded loaded;
-  std::call_once(once, [] { loaded = Load(); });
-  if (!loaded.Module) error = loaded.Error;
-  return loaded.Module;
+  std::call_once(once, [] { loaded = Load(SceneModuleFile, SceneModuleEntry, "the text and model support", &ValidScenes); });
+  if (!loaded.Table) error = loaded.Error;
+  return static_cast<const SceneModule*>(loaded.Table);
+}
+
+const AnimationModule* LoadAnimationModule(std::string& error) {
+  static std::once_flag once;
+  static Loaded loaded;
+  std::call_once(once, [] {
+    loaded = Load(AnimationModuleFile, AnimationModuleEntry, "the animation support", &ValidAnimation);
+  });
+  if (!loaded.Table) error = loaded.Error;
+  return static_cast<const AnimationModule*>(loaded.Table);
 }
 
 }  // namespace px::stereogram_tool

@@ -188,13 +188,32 @@ const std::vector<Option> Table = {
      "a\npage; on an image in a strip that the picture gives up,\nso the image keeps the size asked for)",
      [](const std::string&, Job& j) { j.Settings.Guides = true; },
      [](const Job& j) { return NotWithAnaglyph(j, "--guides"); }},
+    // Animation
+    {"--fps", 0, "N", "Animation (several INPUTs, a pattern, an animated GIF or PNG, a video)",
+     "frames a second, 0.1 to 1000 (default 12)",
+     [](const std::string& v, Job& j) {
+       double fps = 0;
+       if (!ParseDecimal(v, fps) || fps < 0.1 || fps > 1000)
+         throw OptionError{"frame rate '" + v + "' is not a number from 0.1 to 1000"};
+       j.Animation.Fps = fps;
+     },
+     nullptr},
+    {"--loop", 0, "N", nullptr, "times the animation plays, 0 for ever (default 0;\nvideos ignore it)",
+     [](const std::string& v, Job& j) { j.Animation.Loop = static_cast<int>(Whole(v, 0, 65535, "loop count")); },
+     nullptr},
+    {"--shimmer", 0, nullptr, nullptr,
+     "fresh dots in every frame (default: the same dots, so\nnothing flickers where nothing moves)",
+     [](const std::string&, Job& j) { j.Animation.Shimmer = true; }, nullptr},
+    {"--turntable", 0, "N", nullptr, "N frames of the 3D model INPUT turning once about its\nup axis, from --view",
+     [](const std::string& v, Job& j) { j.Animation.Turntable = static_cast<int>(Whole(v, 1, 100000, "turntable frames")); },
+     nullptr},
     // Running
     {"--threads", 0, "N", "Running", "threads to build rows (default and most: one a core)",
      [](const std::string& v, Job& j) { j.Threads = static_cast<int>(Whole(v, 1, stereo::MaxThreads, "threads")); },
      nullptr},
     {"--quiet", 0, nullptr, nullptr, "no progress bar and no summary line",
      [](const std::string&, Job& j) { j.Quiet = true; }, nullptr},
-    {"--output", 'o', "FILE", nullptr, "the picture to write (required)",
+    {"--output", 'o', "FILE", nullptr, "the picture or animation to write (required)",
      [](const std::string& v, Job& j) {
        j.Output = v;
        j.Kind = ParseOutputKind(v);

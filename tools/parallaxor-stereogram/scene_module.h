@@ -23,9 +23,17 @@ struct SceneModule {
   // The model in the file loaded, checked and drawn as depth.
   bool (*ModelDepth)(const std::string& path, const scenes::ModelRenderSettings& settings, scenes::DepthImage& out,
                      std::string& error) = nullptr;
+  // For a model that turns: the mesh loaded and checked once, the sphere
+  // that holds it in every direction, and the mesh drawn with that frame
+  // (settings.Fixed is set to it), so that every view has one scale.
+  bool (*LoadMesh)(const std::string& path, scenes::Mesh& mesh, std::string& error) = nullptr;
+  scenes::ModelFrame (*BoundingFrame)(const scenes::Mesh& mesh) = nullptr;
+  bool (*FixedFrameDepth)(const scenes::Mesh& mesh, const scenes::ModelFrame& frame,
+                          const scenes::ModelRenderSettings& settings, scenes::DepthImage& out,
+                          std::string& error) = nullptr;
 };
 
-inline constexpr int SceneModuleVersion = 1;
+inline constexpr int SceneModuleVersion = 2;
 inline constexpr const char* SceneModuleFile = "parallaxor-scenes.so";
 inline constexpr const char* SceneModuleEntry = "parallaxor_scene_module";
 

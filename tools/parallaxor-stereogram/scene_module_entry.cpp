@@ -17,11 +17,25 @@ bool ModelDepth(const std::string& path, const px::scenes::ModelRenderSettings& 
   return true;
 }
 
+bool LoadMesh(const std::string& path, px::scenes::Mesh& mesh, std::string& error) {
+  return px::scenes::LoadModel(path, px::scenes::LoadLimits{}, mesh, error);
+}
+
+bool FixedFrameDepth(const px::scenes::Mesh& mesh, const px::scenes::ModelFrame& frame,
+                     const px::scenes::ModelRenderSettings& settings, px::scenes::DepthImage& out, std::string& error) {
+  px::scenes::ModelRenderSettings fixed = settings;
+  fixed.Fixed = frame;
+  return px::scenes::RenderModel(mesh, fixed, out, error);
+}
+
 const px::stereogram_tool::SceneModule Module = {
     px::stereogram_tool::SceneModuleVersion,
     &px::scenes::LooksLikeModel,
     &px::scenes::RenderText,
     &ModelDepth,
+    &LoadMesh,
+    &px::scenes::BoundingFrame,
+    &FixedFrameDepth,
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "files/output_file.h"
 #include "image_input/texture_input.h"
+#include "parallaxor-stereogram/animation_run.h"
 #include "parallaxor-stereogram/command_line.h"
 #include "parallaxor-stereogram/depth_input.h"
 #include "parallaxor-stereogram/page_output.h"
@@ -286,6 +287,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     out << name << " (Parallaxor) " << PX_STEREOGRAM_VERSION << "\n";
     return ExitOk;
   }
+  if (AsksForAnimation(job))
+    return RunAnimation(job, out, err, name.substr(0, name.find(' ')),
+                        {[&] { return SceneFrameFor(job); },
+                         [&](const stereo::DepthMap& first) {
+                           Picture p = MakeSettings(job, first, PictureSizeFor(job, first.Width, first.Height));
+                           return AnimationPicture{p.Settings, std::move(p.Texture), p.CappedThreads};
+                         },
+                         [](const stereo::StereogramSettings& s) { return Depths(s); }});
   for (const std::string& output : {job.Output, job.Depth.SaveDepth}) {
     if (output.empty() || output == "-") continue;
     if (!job.Input.empty() && job.Input != StandardInput) RefuseOverwritingInput(job.Input, output);

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "animation/frame_pattern.h"
+
 namespace px::stereogram_tool {
 
 std::string Lower(std::string s) {
@@ -255,6 +257,10 @@ stereo::Anaglyph ParseGlasses(const std::string& text) {
 OutputKind ParseOutputKind(const std::string& name) {
   if (name == "-") return OutputKind::PngToStdout;
   const std::string ext = Lower(std::filesystem::path(name).extension().string());
+  const bool numbered = animation::HasFrameNumber(name);
+  if (!numbered && (ext == ".gif" || ext == ".apng" || ext == ".webp" || ext == ".webm" || ext == ".mp4" ||
+                    ext == ".m4v"))
+    return OutputKind::Animation;
   if (ext == ".png") return OutputKind::Png;
   if (ext == ".pgm") return OutputKind::Pgm;
   if (ext == ".ppm") return OutputKind::Ppm;
@@ -264,7 +270,8 @@ OutputKind ParseOutputKind(const std::string& name) {
     throw OptionError{"will not write '" + name +
                       "': JPEG's lossy compression blurs the dots and destroys a stereogram; use .png, .pdf or .ps"};
   throw OptionError{"cannot tell the kind of output '" + name +
-                    "' from its name: use .png, .pgm, .ppm, .pdf, .ps or - (PNG on standard output)"};
+                    "' from its name: use .png, .pgm, .ppm, .pdf, .ps or - (PNG on standard output), or for an "
+                    "animation .gif, .webp, .webm, .mp4 or numbered pictures such as f%04d.png"};
 }
 
 }  // namespace px::stereogram_tool

@@ -1,0 +1,30 @@
+// The animation module's one exported symbol: the table of its entry
+// points, each a call into the animation library.
+#include "parallaxor-stereogram/animation_module.h"
+
+namespace {
+
+std::unique_ptr<px::animation::AnimationWriter> MakeWriter(const std::string& path,
+                                                           const px::animation::AnimationInfo& info,
+                                                           std::string& error) {
+  return px::animation::MakeAnimationWriter(path, info, px::animation::FileOutputs(), error);
+}
+
+const px::stereogram_tool::AnimationModule Module = {
+    px::stereogram_tool::AnimationModuleVersion,
+    &px::animation::LooksLikeVideo,
+    &px::animation::OpenFrames,
+    &px::animation::FramesMadeBy,
+    &px::animation::FramesChangedBy,
+    &px::animation::ReadFirstFrame,
+    &MakeWriter,
+    &px::animation::InfoFor,
+    &px::animation::RenderAnimation,
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const px::stereogram_tool::AnimationModule*
+parallaxor_animation_module() {
+  return &Module;
+}
