@@ -17,6 +17,7 @@
 #include "image_input/grey_png.h"
 #include "image_input/jpeg_input.h"
 #include "image_input/pnm_input.h"
+#include "image_input/png_errors.h"
 
 namespace px::image {
 
@@ -98,17 +99,6 @@ float Luma(float r, float g, float b) { return 0.299f * r + 0.587f * g + 0.114f 
 
 // --- PNG reading -------------------------------------------------------------
 
-struct PngErrorState {
-  std::string Message;
-};
-
-void PngError(png_structp png, png_const_charp msg) {
-  auto* st = static_cast<PngErrorState*>(png_get_error_ptr(png));
-  if (st) st->Message = msg;
-  png_longjmp(png, 1);
-}
-
-void PngWarning(png_structp, png_const_charp) {}
 
 // Working memory on the heap: libpng leaves by longjmp, which must not find
 // locals changed since setjmp.

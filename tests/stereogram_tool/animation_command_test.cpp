@@ -12,6 +12,7 @@
 #include "animation/animation_fixture.h"
 #include "parallaxor-stereogram/animation_module.h"
 #include "parallaxor-stereogram/command_line.h"
+#include "command_result.h"
 #include "parallaxor-stereogram/stereogram_run.h"
 #include "parallaxor-stereogram/turntable_frames.h"
 #include "support/temp_dir.h"
@@ -32,20 +33,6 @@ View TestView() {
   View v;
   v.Dpi = 100;
   return v;
-}
-
-struct Result {
-  int Status = -1;
-  std::string Out, Err;
-};
-
-Result Command(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  Result r;
-  r.Status = RunStereogramCommand(args, out, err, "parallaxor-stereogram");
-  r.Out = out.str();
-  r.Err = err.str();
-  return r;
 }
 
 // A depth frame as an 8-bit binary PGM.

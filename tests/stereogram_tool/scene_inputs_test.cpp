@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "image_input/grey_image.h"
+#include "command_result.h"
 #include "parallaxor-stereogram/stereogram_run.h"
 #include "stereo/picture_check.h"
 #include "support/temp_dir.h"
@@ -19,20 +20,6 @@ namespace {
 using stereo::test::Depth;
 using stereo::test::Dots;
 using stereo::test::View;
-
-struct Result {
-  int Status = -1;
-  std::string Out, Err;
-};
-
-Result Command(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  Result r;
-  r.Status = RunStereogramCommand(args, out, err, "parallaxor-stereogram");
-  r.Out = out.str();
-  r.Err = err.str();
-  return r;
-}
 
 // The samples of a binary PGM as dots (0 black, 1 white).
 Dots ReadPgmDots(const std::string& path) {

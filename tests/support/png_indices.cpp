@@ -8,8 +8,14 @@
 #include <cstring>
 #include <memory>
 
+#include "image_input/png_errors.h"
+
 namespace px::test {
 namespace {
+
+using image::PngError;
+using image::PngErrorState;
+using image::PngWarning;
 
 struct FileCloser {
   void operator()(std::FILE* f) const {
@@ -17,17 +23,6 @@ struct FileCloser {
   }
 };
 
-struct PngErrorState {
-  std::string Message;
-};
-
-void PngError(png_structp png, png_const_charp msg) {
-  auto* st = static_cast<PngErrorState*>(png_get_error_ptr(png));
-  if (st) st->Message = msg;
-  png_longjmp(png, 1);
-}
-
-void PngWarning(png_structp, png_const_charp) {}
 
 // Lives on the heap, so nothing with a destructor is on the stack across
 // libpng's setjmp.

@@ -7,23 +7,17 @@
 #include <csetjmp>
 
 #include "files/output_file.h"
+#include "image_input/png_errors.h"
 #include "platform/screen_png.h"
 
 namespace px::rlekit {
 
 namespace {
 
-struct PngErrorState {
-  std::string Message;
-};
+using image::PngError;
+using image::PngErrorState;
+using image::PngWarning;
 
-void PngError(png_structp png, png_const_charp msg) {
-  auto* st = static_cast<PngErrorState*>(png_get_error_ptr(png));
-  if (st) st->Message = msg;
-  png_longjmp(png, 1);
-}
-
-void PngWarning(png_structp, png_const_charp) {}
 
 void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
   auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
