@@ -38,28 +38,6 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
-std::string FrameName(int index, const std::string& file) {
-  return "frame " + std::to_string(index) + " ('" + file + "')";
-}
-
-bool FrameSource::Load(FrameTicket& ticket, stereo::DepthMap& map, std::string& error) const {
-  if (ticket.Path.empty()) {
-    map = std::move(ticket.Map);
-    return true;
-  }
-  image::GreyImage grey;
-  std::string why;
-  if (!image::ReadGreyImage(ticket.Path, grey, why)) {
-    error = ticket.Name + ": " + why;
-    return false;
-  }
-  map.Width = grey.Width;
-  map.Height = grey.Height;
-  map.Max = grey.Max;
-  map.Z = std::move(grey.Level);
-  return true;
-}
-
 std::unique_ptr<FrameSource> OpenFileFrames(const std::vector<std::string>& paths, std::string& error) {
   if (paths.empty()) {
     error = "no depth frames were given";
