@@ -40,6 +40,8 @@ const px::stereogram_tool::SceneModule Module = {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const px::stereogram_tool::SceneModule* parallaxor_scene_module() {
+// The loader calls every module's entry through one pointer type, so the
+// entry's own type is that one: it returns the table as a plain pointer.
+extern "C" __attribute__((visibility("default"))) const void* parallaxor_scene_module() {
   return &Module;
 }
