@@ -277,6 +277,21 @@ void Report(const Job& job, const Picture& picture, const OutputPlan& plan, cons
   out << "\n";
 }
 
+// Neither the picture nor the saved depth may replace an input.
+void RefuseOutputsOverInputs(const Job& job) {
+  for (const std::string& output : {job.Output, job.Depth.SaveDepth}) {
+    if (output.empty() || output == "-") continue;
+    if (!job.Input.empty() && job.Input != StandardInput) RefuseOverwritingInput(job.Input, output);
+    if (!job.Texture.empty()) RefuseOverwritingInput(job.Texture, output);
+  }
+}
+
+void ReportDepthOnly(const Job& job, const stereo::DepthMap& map, const std::string& from, std::ostream& out) {
+  if (job.Quiet || files::IsStandardOutput(job.Depth.SaveDepth)) return;
+  out << job.Depth.SaveDepth << ": the depth, " << map.Width << " x " << map.Height << " samples"
+      << (from.empty() ? "" : ", from " + from) << "\n";
+}
+
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const std::string& name) {
   Job job = ParseCommandLine(args, name);
   if (job.Help) {
@@ -295,11 +310,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                            return AnimationPicture{p.Settings, std::move(p.Texture), p.CappedThreads};
                          },
                          [](const stereo::StereogramSettings& s) { return Depths(s); }});
-  for (const std::string& output : {job.Output, job.Depth.SaveDepth}) {
-    if (output.empty() || output == "-") continue;
-    if (!job.Input.empty() && job.Input != StandardInput) RefuseOverwritingInput(job.Input, output);
-    if (!job.Texture.empty()) RefuseOverwritingInput(job.Texture, output);
-  }
+  RefuseOutputsOverInputs(job);
   DepthInput input = ReadDepth(job, [&] { return SceneFrameFor(job); });
   // Moved, not copied: a large map is held once.
   stereo::DepthMap map = std::move(input.Map);
@@ -307,10 +318,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   const bool turned = input.From.empty() && TurnSheetToMap(job, map);
   const PictureSize size = PictureSizeFor(job, map.Width, map.Height);
   AdjustDepth(job, job.Settings.Geo.Dpi, FitScale(size, map), map);
-  if (job.Output.empty()) {
-    if (!job.Quiet && !files::IsStandardOutput(job.Depth.SaveDepth))
-      out << job.Depth.SaveDepth << ": the depth, " << map.Width << " x " << map.Height << " samples"
-          << (input.From.empty() ? "" : ", from " + input.From) << "\n";
+  if (job.Output.empty()) {  // only the depth was asked for
+    ReportDepthOnly(job, map, input.From, out);
     return ExitOk;
   }
   Picture picture = MakeSettings(job, map, size);
