@@ -151,7 +151,8 @@ void ReadPngBytes(png_structp png, png_bytep out, png_size_t n) {
 // Row by row into the levels, so memory holds the image once, at its own
 // bits; an interlaced image is gathered whole first. Read from the stream f,
 // or from bytes when f is null.
-bool ReadPng(std::FILE* f, PngBytes* bytes, const std::string& path, GreyImage& image, std::string& error) {
+bool ReadPng(std::FILE* f, PngBytes* bytes, const std::string& path, GreyImage& image, NarrowSamples narrow,
+             std::string& error) {
   PngErrorState st;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, PngError, PngWarning);
   if (!png) {
@@ -163,6 +164,7 @@ bool ReadPng(std::FILE* f, PngBytes* bytes, const std::string& path, GreyImage& 
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
     image.Level.clear();
+    image.Bytes.clear();
     error = "'" + path + "' is not a readable PNG image" + (st.Message.empty() ? "" : ": " + st.Message);
     return false;
   }
@@ -195,6 +197,25 @@ bool ReadPng(std::FILE* f, PngBytes* bytes, const std::string& path, GreyImage& 
   // Reserved, not filled: only the rows the file really holds take memory,
   // so a header that declares more than it brings costs little.
   image.Level.clear();
+  image.Bytes.clear();
+  // 8-bit grey kept at a byte a sample: libpng's rows are the samples.
+  if (channels == 1 && depth == 8 && narrow == NarrowSamples::Keep) {
+    image.Bytes.reserve(static_cast<std::size_t>(pixels));
+    if (passes == 1) {
+      for (int y = 0; y < h; ++y) {
+        image.Bytes.resize(image.Bytes.size() + static_cast<std::size_t>(w));
+        png_read_row(png, image.Bytes.data() + static_cast<std::size_t>(y) * w, nullptr);
+      }
+    } else {
+      image.Bytes.resize(static_cast<std::size_t>(pixels));
+      buf->Rows.resize(static_cast<std::size_t>(h));
+      for (int y = 0; y < h; ++y) buf->Rows[y] = image.Bytes.data() + static_cast<std::size_t>(w) * y;
+      png_read_image(png, buf->Rows.data());
+    }
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+  }
   image.Level.reserve(static_cast<std::size_t>(pixels));
   if (passes == 1) {
     buf->Row.resize(rowBytes);
@@ -219,7 +240,7 @@ bool ReadPng(std::FILE* f, PngBytes* bytes, const std::string& path, GreyImage& 
 
 }  // namespace
 
-bool ReadGreyImage(const std::string& path, GreyImage& image, std::string& error) {
+bool ReadGreyImage(const std::string& path, GreyImage& image, std::string& error, NarrowSamples narrow) {
   // The file is decoded as a stream, so memory follows the size the image
   // declares, not the file's. The header first: an image of a size the tool
   // does not take is refused before its data are read.
@@ -251,19 +272,19 @@ bool ReadGreyImage(const std::string& path, GreyImage& image, std::string& error
         got += static_cast<std::size_t>(n);
       }
       whole.resize(got);
-      if (DecodeGreyPng(whole.data(), whole.size(), image)) return true;
+      if (DecodeGreyPng(whole.data(), whole.size(), image, narrow)) return true;
       PngBytes bytes{whole.data(), whole.size(), 0};
-      return ReadPng(nullptr, &bytes, path, image, error);
+      return ReadPng(nullptr, &bytes, path, image, narrow, error);
     }
     std::FILE* f = file.Stream();
     if (!f) {
       error = "cannot read '" + path + "': " + SysError();
       return false;
     }
-    return ReadPng(f, nullptr, path, image, error);
+    return ReadPng(f, nullptr, path, image, narrow, error);
   }
   if (head.size() >= 3 && head[0] == 'P' && std::strchr("2356", head[1]) && head[1] != 0)
-    return ReadPnmGrey(file, static_cast<char>(head[1]), MaxSide, MaxPixels, image, error);
+    return ReadPnmGrey(file, static_cast<char>(head[1]), MaxSide, MaxPixels, narrow, image, error);
   if (LooksLikeJpeg(head)) return ReadJpegGrey(file, MaxSide, MaxPixels, image, error);
   error = "'" + path + "' is neither a PNG, a PGM/PPM nor a JPEG image";
   return false;

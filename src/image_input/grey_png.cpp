@@ -58,8 +58,9 @@ bool IsPlainGreyPng(const uint8_t* data, std::size_t size) {
   return (depth == 8 || depth == 16) && colourType == 0 && compression == 0 && filter == 0 && interlace == 0;
 }
 
-bool DecodeGreyPng(const uint8_t* data, std::size_t size, GreyImage& image) {
+bool DecodeGreyPng(const uint8_t* data, std::size_t size, GreyImage& image, NarrowSamples narrow) {
   image.Level.clear();
+  image.Bytes.clear();
   if (!IsPlainGreyPng(data, size)) return false;
   const uint32_t w = Be32(data + 16), h = Be32(data + 20);
   if (w < 1 || h < 1 || w > MaxImageSide || h > MaxImageSide || static_cast<long>(w) * h > MaxImagePixels) return false;
@@ -69,9 +70,13 @@ bool DecodeGreyPng(const uint8_t* data, std::size_t size, GreyImage& image) {
 
   // The chunks, each checked by its CRC: the image data gathered, anything
   // that would change the pixels (transparency, a palette, an unknown
-  // critical chunk) left to libpng.
-  std::vector<uint8_t> idat;
-  bool seenIdat = false, idatDone = false, ended = false;
+  // critical chunk) left to libpng. A single image data chunk, the usual
+  // case, is inflated where it lies, without a copy.
+  std::vector<uint8_t> gathered;
+  const uint8_t* idat = nullptr;
+  std::size_t idatSize = 0;
+  int idatChunks = 0;
+  bool idatDone = false, ended = false;
   for (std::size_t at = 8; at + 12 <= size && !ended;) {
     const uint32_t length = Be32(data + at);
     if (length > size - at - 12) return false;
@@ -80,10 +85,15 @@ bool DecodeGreyPng(const uint8_t* data, std::size_t size, GreyImage& image) {
     const uint8_t* body = type + 4;
     if (std::memcmp(type, "IDAT", 4) == 0) {
       if (idatDone) return false;
-      seenIdat = true;
-      idat.insert(idat.end(), body, body + length);
+      if (++idatChunks == 1) {
+        idat = body;
+        idatSize = length;
+      } else {
+        if (idatChunks == 2) gathered.assign(idat, idat + idatSize);
+        gathered.insert(gathered.end(), body, body + length);
+      }
     } else {
-      if (seenIdat) idatDone = true;
+      if (idatChunks > 0) idatDone = true;
       if (std::memcmp(type, "IEND", 4) == 0) {
         ended = true;
       } else if (std::memcmp(type, "IHDR", 4) == 0) {
@@ -94,45 +104,69 @@ bool DecodeGreyPng(const uint8_t* data, std::size_t size, GreyImage& image) {
     }
     at += 12 + length;
   }
-  if (!ended || !seenIdat) return false;
+  if (!ended || idatChunks == 0) return false;
+  if (idatChunks > 1) {
+    idat = gathered.data();
+    idatSize = gathered.size();
+  }
   // Deflate expands at most about 1032 times: a short file cannot make the
   // buffer below large.
-  if (filtered / 1032 > idat.size() + 64) return false;
+  if (filtered / 1032 > idatSize + 64) return false;
 
   // The filtered rows are inflated into the far end of the image's own
   // samples, and each row is unfiltered from there into its place at the
   // front: row y's samples end before filtered row y + 1 starts, so nothing
   // unread is overwritten, and memory holds the image once.
   const std::size_t pixels = static_cast<std::size_t>(w) * h;
-  const std::size_t samplesBytes = pixels * 2 + h;  // 16 bits need a filter byte a row more
-  std::vector<uint16_t> level((samplesBytes + 1) / 2);
-  uint8_t* bytes = reinterpret_cast<uint8_t*>(level.data());
-  uint8_t* in = bytes + level.size() * 2 - filtered;
+  const bool keepBytes = bpp == 1 && narrow == NarrowSamples::Keep;
+  std::vector<uint16_t> level;
+  std::vector<uint8_t> narrowLevel;
+  uint8_t* bytes = nullptr;
+  std::size_t capacity = 0;
+  if (keepBytes) {
+    narrowLevel.resize(filtered);  // a byte a sample and the filter bytes: exactly the inflated size
+    bytes = narrowLevel.data();
+    capacity = narrowLevel.size();
+  } else {
+    const std::size_t samplesBytes = pixels * 2 + h;  // 16 bits need a filter byte a row more
+    level.resize((samplesBytes + 1) / 2);
+    bytes = reinterpret_cast<uint8_t*>(level.data());
+    capacity = level.size() * 2;
+  }
+  uint8_t* in = bytes + capacity - filtered;
   std::unique_ptr<libdeflate_decompressor, FreeDecompressor> inflater(libdeflate_alloc_decompressor());
   if (!inflater) return false;
-  if (libdeflate_zlib_decompress(inflater.get(), idat.data(), idat.size(), in, filtered, nullptr) !=
-      LIBDEFLATE_SUCCESS)
+  if (libdeflate_zlib_decompress(inflater.get(), idat, idatSize, in, filtered, nullptr) != LIBDEFLATE_SUCCESS)
     return false;
-  idat = {};
+  gathered = {};
   std::vector<uint8_t> rows(2 * (rowBytes + 1), 0);
   uint8_t* row = rows.data();
   uint8_t* prev = rows.data() + rowBytes + 1;
   for (std::size_t y = 0; y < h; ++y) {
     std::memcpy(row, in + y * (rowBytes + 1), rowBytes + 1);
     if (!Unfilter(row[0], row + 1, prev + 1, rowBytes, bpp)) return false;
-    uint16_t* out = level.data() + y * w;
     const uint8_t* s = row + 1;
-    if (bpp == 1)
-      for (std::size_t x = 0; x < w; ++x) out[x] = s[x];
-    else
-      for (std::size_t x = 0; x < w; ++x) out[x] = static_cast<uint16_t>(s[2 * x] << 8 | s[2 * x + 1]);
+    if (keepBytes) {
+      std::memcpy(bytes + y * w, s, w);
+    } else {
+      uint16_t* out = level.data() + y * w;
+      if (bpp == 1)
+        for (std::size_t x = 0; x < w; ++x) out[x] = s[x];
+      else
+        for (std::size_t x = 0; x < w; ++x) out[x] = static_cast<uint16_t>(s[2 * x] << 8 | s[2 * x + 1]);
+    }
     std::swap(row, prev);
   }
-  level.resize(pixels);
   image.Width = static_cast<int>(w);
   image.Height = static_cast<int>(h);
   image.Max = bpp == 1 ? 255 : 65535;
-  image.Level = std::move(level);
+  if (keepBytes) {
+    narrowLevel.resize(pixels);
+    image.Bytes = std::move(narrowLevel);
+  } else {
+    level.resize(pixels);
+    image.Level = std::move(level);
+  }
   return true;
 }
 

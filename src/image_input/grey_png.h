@@ -14,10 +14,11 @@ namespace px::image {
 bool IsPlainGreyPng(const uint8_t* data, std::size_t size);
 
 // Decodes a whole PNG file held in memory into image (Max 255 or 65535, the
-// samples as they are). False, with image left empty, when the file holds
+// samples as they are; 8-bit ones in image.Bytes when narrow says Keep). False, with image left empty, when the file holds
 // anything this reader does not handle exactly as libpng would (transparency,
 // an unknown critical chunk) or is damaged in any way: the caller then hands
 // the same bytes to libpng, which reads what it can and says what is wrong.
-bool DecodeGreyPng(const uint8_t* data, std::size_t size, GreyImage& image);
+bool DecodeGreyPng(const uint8_t* data, std::size_t size, GreyImage& image,
+                   NarrowSamples narrow = NarrowSamples::Widen);
 
 }  // namespace px::image

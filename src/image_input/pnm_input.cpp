@@ -129,14 +129,23 @@ float Luma(float r, float g, float b) { return 0.299f * r + 0.587f * g + 0.114f 
 
 }  // namespace
 
-bool ReadPnmGrey(files::InputFile& file, char kind, long maxSide, long maxPixels, GreyImage& image,
-                 std::string& error) {
+bool ReadPnmGrey(files::InputFile& file, char kind, long maxSide, long maxPixels, NarrowSamples narrow,
+                 GreyImage& image, std::string& error) {
   const auto parser = std::make_unique<PnmParser>(file);
   PnmHeader hd;
   if (!ReadHeader(*parser, kind, file.Path(), maxSide, maxPixels, hd, error)) return false;
   image.Width = static_cast<int>(hd.Width);
   image.Height = static_cast<int>(hd.Height);
   image.Max = static_cast<uint16_t>(hd.Colour ? 65535 : hd.Maxval);
+  image.Level.clear();
+  image.Bytes.clear();
+  if (!hd.Colour && hd.Maxval <= 255 && narrow == NarrowSamples::Keep) {
+    image.Bytes.assign(static_cast<std::size_t>(hd.Width * hd.Height), 0);
+    const bool read = ReadSamples(*parser, file, hd, error,
+                                  [&](std::size_t i, const long* c) { image.Bytes[i] = static_cast<uint8_t>(c[0]); });
+    if (!read) image.Bytes.clear();
+    return read;
+  }
   image.Level.assign(static_cast<std::size_t>(hd.Width * hd.Height), 0);
   const float m = static_cast<float>(hd.Maxval);
   const bool read = ReadSamples(*parser, file, hd, error, [&](std::size_t i, const long* c) {

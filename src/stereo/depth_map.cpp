@@ -58,6 +58,17 @@ DepthSampler::DepthSampler(const DepthMap& map, int width, int height, Scaling s
   for (std::size_t v = 0; v < Value_.size(); ++v) Value_[v] = static_cast<float>(v) / static_cast<float>(map.Max);
 }
 
+template <typename Sample>
+void DepthSampler::BlendRows(const Sample* r0, const Sample* r1, float wy, float* blend) const {
+  const float* value = Value_.data();
+  const float top = static_cast<float>(MaxLevel);
+  for (int x = 0; x < Map_.Width; ++x) {
+    const float a = value[r0[x]];
+    const float z = std::clamp(a + (value[r1[x]] - a) * wy, 0.0f, 1.0f);
+    blend[x] = (Flip_ ? 1.0f - z : z) * top + 0.5f;
+  }
+}
+
 void DepthSampler::Row(int y, uint16_t* levels, std::vector<float>& scratch) const {
   if (y < ShownY0_ || y >= ShownY1_) {
     std::fill(levels, levels + Width_, Outside_);
@@ -68,17 +79,14 @@ void DepthSampler::Row(int y, uint16_t* levels, std::vector<float>& scratch) con
   SourceOf(y - FitY_, FitH_, Map_.Height, Scaling_, sy, wy);
   // Blend the two source rows first, in level units and turned over if
   // asked, then sample across: the inner loop is a plain interpolation.
-  const uint16_t* r0 = Map_.Z.data() + static_cast<std::size_t>(sy) * Map_.Width;
-  const uint16_t* r1 = wy > 0 ? r0 + Map_.Width : r0;
-  const float* value = Value_.data();
+  const std::size_t start = static_cast<std::size_t>(sy) * Map_.Width;
+  const std::size_t below = wy > 0 ? static_cast<std::size_t>(Map_.Width) : 0;
   scratch.resize(static_cast<std::size_t>(Map_.Width) + 1);
   float* blend = scratch.data();
-  const float top = static_cast<float>(MaxLevel);
-  for (int x = 0; x < Map_.Width; ++x) {
-    const float a = value[r0[x]];
-    const float z = std::clamp(a + (value[r1[x]] - a) * wy, 0.0f, 1.0f);
-    blend[x] = (Flip_ ? 1.0f - z : z) * top + 0.5f;
-  }
+  if (Map_.Narrow())
+    BlendRows(Map_.Z8.data() + start, Map_.Z8.data() + start + below, wy, blend);
+  else
+    BlendRows(Map_.Z.data() + start, Map_.Z.data() + start + below, wy, blend);
   blend[Map_.Width] = blend[Map_.Width - 1];
   std::fill(levels, levels + ShownX0_, Outside_);
   std::fill(levels + ShownX1_, levels + Width_, Outside_);

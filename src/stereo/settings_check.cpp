@@ -49,16 +49,21 @@ std::string CheckPattern(const Pattern& p) {
 std::string CheckDepthMap(const DepthMap& map) {
   if (map.Width < 1 || map.Height < 1)
     return "the depth map is " + std::to_string(map.Width) + " x " + std::to_string(map.Height) + ": it has no samples";
-  if (map.Z.size() != static_cast<std::size_t>(map.Width) * static_cast<std::size_t>(map.Height))
-    return "the depth map holds " + std::to_string(map.Z.size()) + " samples, not the " + std::to_string(map.Width) +
-           " x " + std::to_string(map.Height) + " its size says";
+  if (map.Narrow() && !map.Z.empty()) return "the depth map holds samples of two widths";
+  if (map.Samples() != static_cast<std::size_t>(map.Width) * static_cast<std::size_t>(map.Height))
+    return "the depth map holds " + std::to_string(map.Samples()) + " samples, not the " +
+           std::to_string(map.Width) + " x " + std::to_string(map.Height) + " its size says";
   if (map.Max < 1) return "the depth map's near plane is at 0: its maximum must be at least 1";
   // The highest sample, by a loop without an early exit that the compiler
-  // turns into vector code; a 16-bit maximum no sample can pass.
-  if (map.Max < 65535) {
-    uint16_t top = 0;
-    for (uint16_t z : map.Z) top = std::max(top, z);
-    if (top > map.Max) return "the depth map holds a value above its maximum of " + std::to_string(map.Max);
+  // turns into vector code; a maximum no sample of its width can pass.
+  if (map.Max < (map.Narrow() ? 255 : 65535)) {
+    const auto highest = [](const auto& samples) {
+      unsigned top = 0;
+      for (auto z : samples) top = std::max<unsigned>(top, z);
+      return top;
+    };
+    if ((map.Narrow() ? highest(map.Z8) : highest(map.Z)) > map.Max)
+      return "the depth map holds a value above its maximum of " + std::to_string(map.Max);
   }
   return "";
 }

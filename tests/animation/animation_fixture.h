@@ -84,7 +84,7 @@ class SceneFrames : public FrameSource {
     t.Index = static_cast<int>(Next_);
     t.Name = "frame " + std::to_string(Next_);
     t.Path.clear();
-    t.Map = {d.Width, d.Height, 65535, {}};
+    t.Map = {d.Width, d.Height, 65535, {}, {}};
     for (float z : d.Z) t.Map.Z.push_back(static_cast<uint16_t>(std::lround(std::clamp(z, 0.0f, 1.0f) * 65535.0f)));
     ++Next_;
     return Step::Frame;

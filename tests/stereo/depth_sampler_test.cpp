@@ -14,7 +14,7 @@ namespace {
 TEST(DepthSampler, FitsScalesAndTurnsTheDepth) {
   // A map of two samples, far and near, into 8 x 8: fitted as 8 x 4 in rows
   // 2..5. Bilinear sample centres fall at x / 4 - 0.375 of the map.
-  const DepthMap map{2, 1, 255, {0, 255}};
+  const DepthMap map{2, 1, 255, {0, 255}, {}};
   constexpr uint16_t M = MaxLevel;
   struct Case {
     const char* Name;
@@ -44,7 +44,7 @@ TEST(DepthSampler, FitsScalesAndTurnsTheDepth) {
 // Filling, the same map covers all 8 x 8: scaled to 16 x 8 and its outer
 // quarters cut off, so every row holds the middle half of it.
 TEST(DepthSampler, FillCoversThePictureAndCropsTheSides) {
-  const DepthMap map{2, 1, 255, {0, 255}};
+  const DepthMap map{2, 1, 255, {0, 255}, {}};
   constexpr uint16_t M = MaxLevel;
   const DepthSampler sampler(map, 8, 8, Scaling::Nearest, false, false, 1, Fit::Fill);
   std::vector<float> scratch;
@@ -58,6 +58,30 @@ TEST(DepthSampler, FillCoversThePictureAndCropsTheSides) {
   std::vector<uint16_t> row(16, 9999);
   fine.Row(3, row.data(), scratch);
   EXPECT_EQ(row, (std::vector<uint16_t>{0, 0, 0, 0, 0, 0, 0, 0, M, M, M, M, M, M, M, M}));
+}
+
+// A map held a byte a sample gives the rows the same map gives at two bytes,
+// for both scalings, turned over or not, shrunk and enlarged.
+TEST(DepthSampler, NarrowSamplesGiveTheRowsOfWideOnes) {
+  DepthMap wide{7, 5, 200, {}, {}}, narrow{7, 5, 200, {}, {}};
+  for (int i = 0; i < 35; ++i) {
+    wide.Z.push_back(static_cast<uint16_t>(i * 37 % 201));
+    narrow.Z8.push_back(static_cast<uint8_t>(i * 37 % 201));
+  }
+  for (Scaling scaling : {Scaling::Bilinear, Scaling::Nearest})
+    for (bool invert : {false, true})
+      for (int size : {3, 16}) {
+        SCOPED_TRACE(std::to_string(size) + (invert ? " inverted" : "") +
+                     (scaling == Scaling::Nearest ? " nearest" : " bilinear"));
+        const DepthSampler a(wide, size, size, scaling, invert, false), b(narrow, size, size, scaling, invert, false);
+        std::vector<uint16_t> rowA(static_cast<std::size_t>(size)), rowB(rowA.size());
+        std::vector<float> scratch;
+        for (int y = 0; y < size; ++y) {
+          a.Row(y, rowA.data(), scratch);
+          b.Row(y, rowB.data(), scratch);
+          EXPECT_EQ(rowA, rowB) << "row " << y;
+        }
+      }
 }
 
 }  // namespace

@@ -82,6 +82,21 @@ TEST(SettingsCheck, EveryCallItCannotHonourIsAnErrorAndWritesNothing) {
       {"short depth map", [](auto&, auto& m) { m.Z.resize(m.Z.size() / 2); }, "not the 30 x 4"},
       {"depth above its maximum", [](auto&, auto& m) { m.Z[3] = 256; }, "above its maximum of 255"},
       {"no depth range", [](auto&, auto& m) { m.Max = 0; }, "its maximum must be at least 1"},
+      {"narrow depth above its maximum",
+       [](auto&, auto& m) {
+         m.Z8.assign(m.Z.begin(), m.Z.end());
+         m.Z.clear();
+         m.Max = 200;
+         m.Z8[5] = 201;
+       },
+       "above its maximum of 200"},
+      {"short narrow depth map",
+       [](auto&, auto& m) {
+         m.Z8.assign(m.Z.begin(), m.Z.end() - 1);
+         m.Z.clear();
+       },
+       "holds 119 samples, not the 30 x 4"},
+      {"depth at two widths", [](auto&, auto& m) { m.Z8.assign(m.Z.begin(), m.Z.end()); }, "two widths"},
       {"texture tile of no width",
        [](auto& s, auto&) {
          static const ColourTexture t{2, 2, {1, 2, 3, 4}};

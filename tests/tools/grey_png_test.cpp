@@ -38,13 +38,15 @@ Picture Make(int w, int h, int depth) {
 
 // Written by libpng with the filters asked for; a grey level may be named
 // transparent.
-std::vector<uint8_t> WritePng(const Picture& p, int filters, int transparent = -1) {
+std::vector<uint8_t> WritePng(const Picture& p, int filters, int transparent = -1, bool interlaced = false) {
   std::FILE* f = std::tmpfile();
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_init_io(png, f);
-  png_set_IHDR(png, info, p.Width, p.Height, p.Depth, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, p.Width, p.Height, p.Depth, PNG_COLOR_TYPE_GRAY,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_buffer_size(png, 1024);  // image data in chunks of 1 KB: a large picture has several
   png_set_filter(png, 0, filters);
   if (transparent >= 0) {
     png_color_16 c{};
@@ -54,6 +56,8 @@ std::vector<uint8_t> WritePng(const Picture& p, int filters, int transparent = -
   png_write_info(png, info);
   const int bytes = p.Depth / 8;
   std::vector<uint8_t> row(static_cast<std::size_t>(p.Width * bytes));
+  const int passes = png_set_interlace_handling(png);
+  for (int pass = 0; pass < passes; ++pass)
   for (int y = 0; y < p.Height; ++y) {
     for (int x = 0; x < p.Width; ++x) {
       const uint16_t v = p.Samples[static_cast<std::size_t>(y * p.Width + x)];
@@ -109,6 +113,46 @@ TEST_F(GreyPng, EveryFilterAtBothDepthsGivesBackTheSamples) {
         ASSERT_TRUE(ReadGreyImage(Save(file), read, error)) << error;
         EXPECT_EQ(read.Level, p.Samples);
       }
+}
+
+// Asked to keep 8-bit samples narrow, every reader hands the same samples
+// over a byte each: the quick reader (one image data chunk or several),
+// libpng (an interlaced file) and the PGM reader; 16-bit ones stay wide.
+TEST_F(GreyPng, EightBitSamplesKeptNarrowAreTheSamples) {
+  const Picture small = Make(37, 9, 8), large = Make(300, 200, 8), wide = Make(37, 9, 16);
+  std::vector<uint8_t> pgm = {'P', '5', '\n', '3', '7', ' ', '9', '\n', '2', '5', '5', '\n'};
+  for (uint16_t v : small.Samples) pgm.push_back(static_cast<uint8_t>(v));
+  const struct {
+    const char* Name;
+    const Picture& Source;
+    std::vector<uint8_t> File;
+    std::string Extension;
+  } cases[] = {
+      {"one chunk", small, WritePng(small, PNG_ALL_FILTERS), ".png"},
+      {"several chunks", large, WritePng(large, PNG_ALL_FILTERS), ".png"},
+      {"interlaced", large, WritePng(large, PNG_ALL_FILTERS, -1, true), ".png"},
+      {"PGM", small, pgm, ".pgm"},
+      {"16 bits", wide, WritePng(wide, PNG_ALL_FILTERS), ".png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = (Temp.Path() / (std::string("n") + std::to_string(++Count) + c.Extension)).string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.File.data()),
+                                                static_cast<std::streamsize>(c.File.size()));
+    GreyImage read;
+    std::string error;
+    ASSERT_TRUE(ReadGreyImage(path, read, error, NarrowSamples::Keep)) << error;
+    EXPECT_EQ(read.Width, c.Source.Width);
+    EXPECT_EQ(read.Height, c.Source.Height);
+    if (c.Source.Depth == 16) {
+      EXPECT_TRUE(read.Bytes.empty());
+      EXPECT_EQ(read.Level, c.Source.Samples);
+      continue;
+    }
+    EXPECT_EQ(read.Max, 255);
+    EXPECT_TRUE(read.Level.empty());
+    EXPECT_EQ(std::vector<uint16_t>(read.Bytes.begin(), read.Bytes.end()), c.Source.Samples);
+  }
 }
 
 TEST_F(GreyPng, TransparencyIsLeftToLibpng) {

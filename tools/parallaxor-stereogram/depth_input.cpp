@@ -84,8 +84,8 @@ stereo::DepthMap FromImage(scenes::DepthImage d) {
 
 scenes::DepthImage ToImage(const stereo::DepthMap& map) {
   scenes::DepthImage d(map.Width, map.Height);
-  for (std::size_t i = 0; i < map.Z.size(); ++i)
-    d.Z[i] = map.Max == scenes::NearLevel ? map.Z[i] : scenes::LevelOf(static_cast<double>(map.Z[i]) / map.Max);
+  for (std::size_t i = 0; i < map.Samples(); ++i)
+    d.Z[i] = map.Max == scenes::NearLevel ? map.At(i) : scenes::LevelOf(static_cast<double>(map.At(i)) / map.Max);
   return d;
 }
 
@@ -126,12 +126,14 @@ DepthInput FromModel(const Job& job, const SceneFrame& f) {
 stereo::DepthMap FromPicture(const std::string& path) {
   image::GreyImage grey;
   std::string error;
-  if (!image::ReadGreyImage(path, grey, error)) throw InputFailure{ExitError, error};
+  // 8-bit samples stay a byte each: the map is held at half the size.
+  if (!image::ReadGreyImage(path, grey, error, image::NarrowSamples::Keep)) throw InputFailure{ExitError, error};
   stereo::DepthMap map;
   map.Width = grey.Width;
   map.Height = grey.Height;
   map.Max = grey.Max;
   map.Z = std::move(grey.Level);
+  map.Z8 = std::move(grey.Bytes);
   return map;
 }
 

@@ -10,12 +10,19 @@ namespace px::stereo {
 
 // Depth per sample, 0 far .. Max near, row by row, at the bits the picture
 // came with: two bytes a sample at most, so a map of 16384 x 16384 samples
-// fits in half a gigabyte.
+// fits in half a gigabyte. The samples are in Z, or, for a map of at most
+// 255 levels read from an 8-bit picture, one byte each in Z8 (Z empty): an
+// A4 map at 300 DPI then takes 8.7 MB, not 17.4.
 struct DepthMap {
   int Width = 0;
   int Height = 0;
   uint16_t Max = 65535;  // the sample of the near plane
   std::vector<uint16_t> Z;
+  std::vector<uint8_t> Z8;
+
+  bool Narrow() const { return !Z8.empty(); }
+  std::size_t Samples() const { return Narrow() ? Z8.size() : Z.size(); }
+  uint16_t At(std::size_t i) const { return Narrow() ? Z8[i] : Z[i]; }
 };
 
 enum class Scaling { Bilinear, Nearest };
@@ -42,6 +49,11 @@ class DepthSampler {
   void Row(int y, uint16_t* levels, std::vector<float>& scratch) const;
 
  private:
+  // The two source rows blended (r1 weighted wy) into level units, turned
+  // over if asked: Map_.Width values.
+  template <typename Sample>
+  void BlendRows(const Sample* r0, const Sample* r1, float wy, float* blend) const;
+
   const DepthMap& Map_;
   int Width_ = 0;  // samples a row: the width times across
   int Height_ = 0;
