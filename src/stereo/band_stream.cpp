@@ -91,46 +91,46 @@ std::vector<uint8_t> BandStream::Head() const {
   return head;
 }
 
-void BandStream::Pack(const uint8_t* pixels, int rows, std::vector<uint8_t>& raw) const {
+void BandStream::PackRow(const uint8_t* src, int row, std::vector<uint8_t>& raw) const {
   // Filter type 0 (none) on every row: the dots are random, prediction
   // gains nothing.
   const std::size_t lineBytes = RowBytes_ + 1;
-  raw.resize(lineBytes * static_cast<std::size_t>(rows));
-  const std::size_t pixelRow = static_cast<std::size_t>(Info_.Width) * BytesPerPixel(Info_.Format);
+  const std::size_t end = lineBytes * (static_cast<std::size_t>(row) + 1);
+  if (raw.size() < end) raw.resize(end);
+  uint8_t* line = raw.data() + end - lineBytes;
   const int w = Info_.Width;
-  for (int y = 0; y < rows; ++y) {
-    uint8_t* line = raw.data() + lineBytes * static_cast<std::size_t>(y);
-    const uint8_t* src = pixels + pixelRow * static_cast<std::size_t>(y);
-    line[0] = 0;
-    const int bits = BitsPerComponent();
-    if (bits == 8) {
-      std::memcpy(line + 1, src, RowBytes_);
-      continue;
-    }
-    if (Info_.Format == PixelFormat::Indexed) {
-      PackIndices(src, w, bits, line + 1);
-      continue;
-    }
-    // Eight pixels to a byte, the leftmost in the high bit.
-    uint8_t* dst = line + 1;
-    int x = 0;
-    for (; x + 8 <= w; x += 8) {
-      uint8_t b = 0;
-      for (int k = 0; k < 8; ++k) b = static_cast<uint8_t>(b << 1 | (src[x + k] & 1));
-      *dst++ = b;
-    }
-    if (x < w) {
-      uint8_t b = 0;
-      for (int k = 0; k < 8; ++k) b = static_cast<uint8_t>(b << 1 | (x + k < w ? src[x + k] & 1 : 0));
-      *dst = b;
-    }
+  line[0] = 0;
+  const int bits = BitsPerComponent();
+  if (bits == 8) {
+    std::memcpy(line + 1, src, RowBytes_);
+    return;
+  }
+  if (Info_.Format == PixelFormat::Indexed) {
+    PackIndices(src, w, bits, line + 1);
+    return;
+  }
+  // Eight pixels to a byte, the leftmost in the high bit.
+  uint8_t* dst = line + 1;
+  int x = 0;
+  for (; x + 8 <= w; x += 8) {
+    uint8_t b = 0;
+    for (int k = 0; k < 8; ++k) b = static_cast<uint8_t>(b << 1 | (src[x + k] & 1));
+    *dst++ = b;
+  }
+  if (x < w) {
+    uint8_t b = 0;
+    for (int k = 0; k < 8; ++k) b = static_cast<uint8_t>(b << 1 | (x + k < w ? src[x + k] & 1 : 0));
+    *dst = b;
   }
 }
 
 void BandStream::Compress(const uint8_t* pixels, int rows, bool last, EncodedBand& band, std::vector<uint8_t>& out,
                           std::size_t front) const {
   std::vector<uint8_t>& raw = band.Raw;
-  Pack(pixels, rows, raw);
+  const std::size_t pixelRow = static_cast<std::size_t>(Info_.Width) * BytesPerPixel(Info_.Format);
+  if (pixels)
+    for (int y = 0; y < rows; ++y) PackRow(pixels + pixelRow * static_cast<std::size_t>(y), y, raw);
+  raw.resize((RowBytes_ + 1) * static_cast<std::size_t>(rows));
   band.RawLength = raw.size();
   band.Check = libdeflate_adler32(1, raw.data(), raw.size());
 

@@ -75,6 +75,11 @@ class PngEncoder : public RasterEncoder {
     Put32(band.Bytes, libdeflate_crc32(0, band.Bytes.data() + 4, data + 4));
   }
 
+  bool TakesRows() const override { return true; }
+  void TakeRow(const uint8_t* pixels, int row, EncodedBand& band) const override {
+    Stream_.PackRow(pixels, row, band.Raw);
+  }
+
   void Account(EncodedBand& band) override { Stream_.Add(band); }
 
   // The stream's Adler-32 closes it, in the last IDAT chunk.

@@ -164,11 +164,22 @@ class Pipeline {
     const int first = b * Rows_;
     const int rows = std::min(Rows_, S_.Height - first);
     const std::size_t rowBytes = static_cast<std::size_t>(S_.Width) * BytesPerPixel(Format_);
-    builder.Pixels.resize(rowBytes * static_cast<std::size_t>(rows));
-    for (int r = 0; r < rows; ++r)
-      builder.Painter.Paint(first + r, builder.Pixels.data() + rowBytes * static_cast<std::size_t>(r));
     EncodedBand& work = builder.Work;
-    Encoder_.EncodeBand(builder.Pixels.data(), rows, b == Bands_ - 1, work);
+    if (Encoder_.TakesRows()) {
+      // Each row packed as soon as it is painted: a thread holds one row of
+      // pixels, not a band of them.
+      builder.Pixels.resize(rowBytes);
+      for (int r = 0; r < rows; ++r) {
+        builder.Painter.Paint(first + r, builder.Pixels.data());
+        Encoder_.TakeRow(builder.Pixels.data(), r, work);
+      }
+      Encoder_.EncodeBand(nullptr, rows, b == Bands_ - 1, work);
+    } else {
+      builder.Pixels.resize(rowBytes * static_cast<std::size_t>(rows));
+      for (int r = 0; r < rows; ++r)
+        builder.Painter.Paint(first + r, builder.Pixels.data() + rowBytes * static_cast<std::size_t>(r));
+      Encoder_.EncodeBand(builder.Pixels.data(), rows, b == Bands_ - 1, work);
+    }
     // The slot takes the bytes; its old buffer is the next band's room.
     band.Encoded.Bytes.swap(work.Bytes);
     band.Encoded.Check = work.Check;

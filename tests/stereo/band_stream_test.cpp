@@ -1,7 +1,7 @@
 // The band stream read back with zlib: pieces compressed apart (out of
 // order, any band size) join into one zlib stream whose data are the rows as
 // a PNG predictor takes them, checked by its Adler-32; aligned, every piece
-// is whole 4-byte groups.
+// is whole 4-byte groups; rows packed one at a time make the same pieces.
 #include "stereo/band_stream.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +71,20 @@ TEST(BandStream, PiecesMadeApartJoinIntoOneZlibStreamOfTheRows) {
         const auto i = static_cast<std::size_t>(b);
         stream.Compress(pixels.data() + rowBytes * i * c.BandRows, std::min(c.BandRows, c.Height - b * c.BandRows),
                         b == bands - 1, encoded[i], pieces[i]);
+      }
+      // Rows handed over one at a time (into one band reused in turn, as a
+      // building thread does, the short last band after a full one) make
+      // the same pieces.
+      EncodedBand reused;
+      for (int b = 0; b < bands; ++b) {
+        const auto i = static_cast<std::size_t>(b);
+        const int rows = std::min(c.BandRows, c.Height - b * c.BandRows);
+        for (int r = 0; r < rows; ++r)
+          stream.PackRow(pixels.data() + rowBytes * (i * c.BandRows + static_cast<std::size_t>(r)), r, reused.Raw);
+        std::vector<uint8_t> piece;
+        stream.Compress(nullptr, rows, b == bands - 1, reused, piece);
+        EXPECT_EQ(piece, pieces[i]) << "band " << b << " from rows";
+        EXPECT_EQ(reused.Check, encoded[i].Check) << "band " << b;
       }
       std::vector<uint8_t> whole = stream.Head();
       EXPECT_EQ(whole.size() % alignment, 0u);

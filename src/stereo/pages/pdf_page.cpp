@@ -91,6 +91,11 @@ class PdfPageEncoder : public RasterEncoder {
     Stream_.Compress(pixels, rows, last, band, band.Bytes);
   }
 
+  bool TakesRows() const override { return true; }
+  void TakeRow(const uint8_t* pixels, int row, EncodedBand& band) const override {
+    Stream_.PackRow(pixels, row, band.Raw);
+  }
+
   void Account(EncodedBand& band) override {
     Stream_.Add(band);
     Written_ += band.Bytes.size();

@@ -76,6 +76,11 @@ class PostScriptPageEncoder : public RasterEncoder {
     AppendAscii85Lines(band.Scratch.data(), band.Scratch.size(), band.Bytes);
   }
 
+  bool TakesRows() const override { return true; }
+  void TakeRow(const uint8_t* pixels, int row, EncodedBand& band) const override {
+    Stream_.PackRow(pixels, row, band.Raw);
+  }
+
   void Account(EncodedBand& band) override { Stream_.Add(band); }
 
   std::vector<uint8_t> Trailer() override {

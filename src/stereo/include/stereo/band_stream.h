@@ -32,10 +32,15 @@ class BandStream {
   // The stream's first bytes: the zlib header, and padding when aligned.
   std::vector<uint8_t> Head() const;
 
+  // Packs one row of pixels (Width x BytesPerPixel bytes) as row `row` of
+  // a band into raw, which grows to hold it.
+  void PackRow(const uint8_t* pixels, int row, std::vector<uint8_t>& raw) const;
+
   // Compresses rows of pixels (Width x BytesPerPixel bytes each) into out
   // from offset front on (what lies before it is left for the caller's
   // framing); out ends where the band does. Sets band.Check and RawLength
-  // and keeps its working buffers in band.Raw and band.Codec.
+  // and keeps its working buffers in band.Raw and band.Codec. With pixels
+  // null the rows are those PackRow put into band.Raw, rows 0 to rows - 1.
   void Compress(const uint8_t* pixels, int rows, bool last, EncodedBand& band, std::vector<uint8_t>& out,
                 std::size_t front = 0) const;
 
@@ -47,8 +52,6 @@ class BandStream {
   std::array<uint8_t, 4> Tail() const;
 
  private:
-  void Pack(const uint8_t* pixels, int rows, std::vector<uint8_t>& raw) const;
-
   RasterInfo Info_;
   int Alignment_;
   std::size_t RowBytes_ = 0;

@@ -51,8 +51,16 @@ class RasterEncoder {
   // The bytes before the first band.
   virtual std::vector<uint8_t> Header() = 0;
   // Encodes rows of pixels (Width x BytesPerPixel bytes each). May run on
-  // any thread, for any band, at the same time as other calls to it.
+  // any thread, for any band, at the same time as other calls to it. An
+  // encoder that TakesRows also takes pixels null: the band's rows are then
+  // those handed to TakeRow before.
   virtual void EncodeBand(const uint8_t* pixels, int rows, bool last, EncodedBand& band) const = 0;
+  // Whether the encoder takes a band's rows one at a time as they are made
+  // (TakeRow, then EncodeBand with null pixels), so that the band's pixels
+  // need not be held whole: only their packed form is.
+  virtual bool TakesRows() const { return false; }
+  // Row `row` (0 for the band's first) of the band encoded next into band.
+  virtual void TakeRow(const uint8_t* /*pixels*/, int /*row*/, EncodedBand& /*band*/) const {}
   // Takes note of a band as it is put out; called once per band, in order,
   // before its Bytes are written. An encoder that gathers the picture
   // elsewhere may take the Bytes, leaving nothing to write.
