@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -40,6 +41,26 @@ void PackIndices(const uint8_t* src, int w, int bits, uint8_t* dst) {
     for (int k = 0; k < per; ++k) b = static_cast<uint8_t>(b << bits | (x + k < w ? src[x + k] : 0));
     *dst++ = b;
   }
+}
+
+// Data as stored deflate blocks of at most 65535 bytes, the last of them
+// marked final when final is set: what deflate writes at level 0 for a
+// fresh stream flushed at the end. Returns the end of the written bytes.
+uint8_t* StoreBlocks(const uint8_t* data, std::size_t size, bool final, uint8_t* out) {
+  constexpr std::size_t MaxStored = 65535;
+  do {
+    const std::size_t n = std::min(size, MaxStored);
+    size -= n;
+    *out++ = final && size == 0 ? 1 : 0;
+    const auto len = static_cast<uint16_t>(n), nlen = static_cast<uint16_t>(~n);
+    const uint8_t head[4] = {static_cast<uint8_t>(len), static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(nlen),
+                             static_cast<uint8_t>(nlen >> 8)};
+    std::memcpy(out, head, 4);
+    std::memcpy(out + 4, data, n);
+    out += 4 + n;
+    data += n;
+  } while (size > 0);
+  return out;
 }
 
 z_stream& Codec(EncodedBand& band, int level) {
@@ -134,23 +155,38 @@ void BandStream::Compress(const uint8_t* pixels, int rows, bool last, EncodedBan
   band.RawLength = raw.size();
   band.Check = libdeflate_adler32(1, raw.data(), raw.size());
 
-  // Random black and white dots carry a full bit of information each (and
-  // repeat at shifts that are not whole bytes), so they are stored; bytes
-  // per pixel repeat one separation apart, which the fastest level finds.
-  z_stream& z = Codec(band, BitsPerComponent() == 1 ? 0 : 1);
   // An aligned stream ends on an empty final block after the padding, so
   // its last band is flushed like the others.
   const bool finish = last && Alignment_ == 1;
-  const std::size_t room = deflateBound(&z, raw.size()) + 64;
-  out.resize(front + room + 4 * 5 + 5);
-  z.next_in = raw.data();
-  z.avail_in = static_cast<uInt>(raw.size());
-  z.next_out = out.data() + front;
-  z.avail_out = static_cast<uInt>(room);
-  const int rc = deflate(&z, finish ? Z_FINISH : Z_SYNC_FLUSH);
-  const bool ok = finish ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0;
-  if (!ok) throw std::runtime_error("deflate failed");
-  std::size_t end = front + room - z.avail_out;
+  std::size_t end = 0;
+  if (BitsPerComponent() == 1) {
+    // Random black and white dots carry a full bit of information each (and
+    // repeat at shifts that are not whole bytes), so they are stored, framed
+    // here as deflate frames them, and a sync flush's empty block after:
+    // no compressor state is needed for them.
+    const std::size_t blocks = raw.size() / 65535 + 1;
+    out.resize(front + raw.size() + 5 * blocks + 5 + 4 * 5 + 5);
+    uint8_t* at = StoreBlocks(raw.data(), raw.size(), finish, out.data() + front);
+    if (!finish) {
+      std::memcpy(at, EmptyBlock, 5);
+      at += 5;
+    }
+    end = static_cast<std::size_t>(at - out.data());
+  } else {
+    // Bytes per pixel repeat one separation apart, which the fastest level
+    // finds.
+    z_stream& z = Codec(band, 1);
+    const std::size_t room = deflateBound(&z, raw.size()) + 64;
+    out.resize(front + room + 4 * 5 + 5);
+    z.next_in = raw.data();
+    z.avail_in = static_cast<uInt>(raw.size());
+    z.next_out = out.data() + front;
+    z.avail_out = static_cast<uInt>(room);
+    const int rc = deflate(&z, finish ? Z_FINISH : Z_SYNC_FLUSH);
+    const bool ok = finish ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0;
+    if (!ok) throw std::runtime_error("deflate failed");
+    end = front + room - z.avail_out;
+  }
   if (Alignment_ > 1) {
     for (int k = PaddingBlocks(end - front, last ? 5 : 0, Alignment_); k > 0; --k, end += 5)
       std::memcpy(out.data() + end, EmptyBlock, 5);

@@ -48,6 +48,7 @@ TEST(BandStream, PiecesMadeApartJoinIntoOneZlibStreamOfTheRows) {
   };
   const Case cases[] = {
       {PixelFormat::Bilevel, 13, 9, 1},  {PixelFormat::Bilevel, 64, 20, 7}, {PixelFormat::Bilevel, 1001, 5, 5},
+      {PixelFormat::Bilevel, 4000, 140, 140},  // 70140 bytes a band: more than one stored block holds
       {PixelFormat::Grey8, 31, 17, 4},   {PixelFormat::Rgb8, 50, 33, 8},    {PixelFormat::Rgb8, 3, 1, 1},
       {PixelFormat::Indexed, 13, 9, 2, 2}, {PixelFormat::Indexed, 31, 6, 4, 3}, {PixelFormat::Indexed, 35, 5, 2, 6},
       {PixelFormat::Indexed, 2, 3, 1, 16}, {PixelFormat::Indexed, 40, 7, 3, 200},
