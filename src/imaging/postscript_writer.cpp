@@ -164,8 +164,7 @@ void EmitPrintRow(Program& p) {
   // k div 2, up to position 1280. Every position is written once and only
   // from a position to its left, so copying the whole row first and then
   // packing it gives the digits that copying dot by dot while packing gives.
-  const auto sampleOf = [&](int k) { return line[static_cast<unsigned>(k) / 2]; };
-  CopyDots(s, std::clamp(LastDot + 1 - s.DotPos, 0, DotsPerRow), sampleOf);
+  CopyDotPairs(s, std::clamp(LastDot + 1 - s.DotPos, 0, DotsPerRow), line.data());
   const uint8_t* dots = s.DotRow.data();
   char digits[DigitsPerRow];
   for (int digit = 0; digit < DigitsPerRow; ++digit) {

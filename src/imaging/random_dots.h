@@ -49,4 +49,33 @@ inline void CopyDots(SynthState& s, int count, ShiftOf shiftOf) {
   s.DotPos = static_cast<int16_t>(first + std::max(count, 0));
 }
 
+// CopyDots with the shift of dot k taken from samples[k / 2], as the
+// PostScript rows take it: a pair of dots shares one sample, so the loop
+// goes two dots a step, each copy made in order as CopyDots makes it.
+inline void CopyDotPairs(SynthState& s, int count, const uint8_t* samples) {
+  constexpr int size = static_cast<int>(std::tuple_size_v<DotRowArray>);
+  const int first = s.DotPos;
+  const int begin = std::clamp(-first, 0, std::max(count, 0));
+  const int end = std::clamp(size - first, begin, std::max(count, begin));
+  if (begin % 2 != 0) {
+    CopyDots(s, count, [&](int k) { return samples[static_cast<unsigned>(k) / 2]; });
+    return;
+  }
+  uint8_t* row = s.DotRow.data();
+  const int width = s.StripWidth;
+  int k = begin;
+  for (; k + 1 < end; k += 2) {
+    const int to = first + k;
+    const int from = to - (width - samples[k / 2]);
+    if (static_cast<unsigned>(from) < static_cast<unsigned>(size)) row[to] = row[from];
+    if (static_cast<unsigned>(from + 1) < static_cast<unsigned>(size)) row[to + 1] = row[from + 1];
+  }
+  if (k < end) {
+    const int to = first + k;
+    const int from = to - (width - samples[k / 2]);
+    if (static_cast<unsigned>(from) < static_cast<unsigned>(size)) row[to] = row[from];
+  }
+  s.DotPos = static_cast<int16_t>(first + std::max(count, 0));
+}
+
 }  // namespace px
