@@ -8,7 +8,9 @@
 # kernel to compare `rlekit ps` with (default: shared/perf/ps_kernel.cpp
 # beside the repository, else /work/shared/perf/ps_kernel.cpp).
 # Times are wall times of the whole process started by posix_spawn, the best
-# of RUNS; peak memory is the child's maximum resident set from wait4;
+# of RUNS; peak memory is the child's maximum resident set from wait4, both
+# taken by bench/startup/run_measured.c (a small process, so that what the
+# child was before exec adds nothing to its peak);
 # instructions are counted by valgrind (lackey).
 set -euo pipefail
 
@@ -23,6 +25,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cc -O2 -o "$work/spawn_timer" "$root/bench/startup/spawn_timer.c"
+cc -O2 -o "$work/run_measured" "$root/bench/startup/run_measured.c"
 cc -O2 -static -o "$work/hello" "$root/bench/startup/hello.c"
 kernel_src=${PS_KERNEL:-}
 if [ -z "$kernel_src" ]; then
@@ -34,7 +37,8 @@ kernel=
 if [ -n "$kernel_src" ] && [ -f "$kernel_src" ] && command -v valgrind >/dev/null; then
   c++ -O2 -o "$work/ps_kernel" "$kernel_src" && kernel=$work/ps_kernel
 fi
-pam=$(command -v pamstereogram || true)
+# PAMSTEREOGRAM names the yardstick's command; set empty, its rows are skipped.
+pam=${PAMSTEREOGRAM-$(command -v pamstereogram || true)}
 
 python3 - "$work" "$tool" "$rlekit" "$root" "${RUNS:-5}" "${A0_RUNS:-1}" "$kernel" "$pam" <<'PY'
 import math, os, re, random, struct, subprocess, sys, time, zlib
@@ -86,15 +90,14 @@ out = os.path.join(work, "out.png")
 
 # --- measuring ------------------------------------------------------------------
 def spawn(argv, stdout=os.devnull):
-    actions = [(os.POSIX_SPAWN_OPEN, 1, stdout, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644),
-               (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)]
-    t0 = time.perf_counter()
-    pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=actions)
-    _, status, usage = os.wait4(pid, 0)
-    t = time.perf_counter() - t0
-    if os.waitstatus_to_exitcode(status) != 0:
+    """Wall time in seconds and peak memory in MB of one run, started by the
+    small run_measured: a child spawned from this interpreter would count the
+    interpreter's own memory in its peak."""
+    res = subprocess.run([os.path.join(work, "run_measured"), stdout, *argv], capture_output=True, text=True)
+    if res.returncode != 0:
         raise SystemExit("failed: " + " ".join(argv))
-    return t, usage.ru_maxrss / 1024.0
+    t, kb = res.stdout.split()
+    return float(t), int(kb) / 1024.0
 
 def best(argv, n=runs):
     """Best wall time in seconds and highest peak memory in MB of n runs."""
@@ -179,7 +182,7 @@ if pam:
                   ("1 thread" if t == 1 else "%d threads" % t), pam_t, tm, limit,
                   "%.0f ms / %.0f ms" % (pam_t * 1e3, tm * 1e3), at_least=True)
 else:
-    row("pamstereogram -dpi 300 / ours", "n/a", "at least 4 / 2", False, "pamstereogram not installed (netpbm)")
+    row("pamstereogram -dpi 300 / ours", "n/a", "at least 4 / 2", False, "skipped: pamstereogram not installed (netpbm) or PAMSTEREOGRAM empty")
 
 bw_mem = max(best(ours(threads=t), 1)[1] for t in (1, cores))
 row("peak memory, A4 from an A4 depth map, black and white", "%.1f MB" % bw_mem, "at most 16 MB", bw_mem <= 16,
