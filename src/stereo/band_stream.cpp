@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -133,6 +134,16 @@ void BandStream::PackRow(const uint8_t* src, int row, std::vector<uint8_t>& raw)
   // Eight pixels to a byte, the leftmost in the high bit.
   uint8_t* dst = line + 1;
   int x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The eight low bits of eight pixels read as one word, gathered into its
+    // top byte by one multiplication: pixel k's bit lands at 7 - k, and the
+    // partial products never carry into that byte.
+    for (; x + 8 <= w; x += 8) {
+      uint64_t v = 0;
+      std::memcpy(&v, src + x, 8);
+      *dst++ = static_cast<uint8_t>(((v & 0x0101010101010101u) * 0x8040201008040201u) >> 56);
+    }
+  }
   for (; x + 8 <= w; x += 8) {
     uint8_t b = 0;
     for (int k = 0; k < 8; ++k) b = static_cast<uint8_t>(b << 1 | (src[x + k] & 1));
