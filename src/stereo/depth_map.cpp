@@ -56,6 +56,17 @@ DepthSampler::DepthSampler(const DepthMap& map, int width, int height, Scaling s
     SourceOf(x - FitX_, FitW_, map.Width, scaling, SrcX_[x - ShownX0_], WeightX_[x - ShownX0_]);
   Value_.resize(static_cast<std::size_t>(map.Max) + 1);
   for (std::size_t v = 0; v < Value_.size(); ++v) Value_[v] = static_cast<float>(v) / static_cast<float>(map.Max);
+  // The level of a sample taken alone: what blending a row with itself and
+  // sampling a column at weight 0 come to, exactly (a + (a - a) * 0 is a).
+  Unweighted_ = std::all_of(WeightX_.begin(), WeightX_.end(), [](float w) { return w == 0; });
+  if (Unweighted_) {
+    const float top = static_cast<float>(MaxLevel);
+    Level_.resize(Value_.size());
+    for (std::size_t v = 0; v < Value_.size(); ++v) {
+      const float z = std::clamp(Value_[v], 0.0f, 1.0f);
+      Level_[v] = static_cast<uint16_t>((Flip_ ? 1.0f - z : z) * top + 0.5f);
+    }
+  }
 }
 
 template <typename Sample>
@@ -80,6 +91,24 @@ void DepthSampler::Row(int y, uint16_t* levels, std::vector<float>& scratch) con
   // Blend the two source rows first, in level units and turned over if
   // asked, then sample across: the inner loop is a plain interpolation.
   const std::size_t start = static_cast<std::size_t>(sy) * Map_.Width;
+  std::fill(levels, levels + ShownX0_, Outside_);
+  std::fill(levels + ShownX1_, levels + Width_, Outside_);
+  uint16_t* out = levels + ShownX0_;
+  const int32_t* srcX = SrcX_.data();
+  const int shown = ShownX1_ - ShownX0_;
+  // A row and columns taken at whole samples (a map at the picture's own
+  // size, or nearest-sample scaling): each level straight from its sample.
+  if (wy == 0 && Unweighted_) {
+    const uint16_t* level = Level_.data();
+    if (Map_.Narrow()) {
+      const uint8_t* row = Map_.Z8.data() + start;
+      for (int x = 0; x < shown; ++x) out[x] = level[row[srcX[x]]];
+    } else {
+      const uint16_t* row = Map_.Z.data() + start;
+      for (int x = 0; x < shown; ++x) out[x] = level[row[srcX[x]]];
+    }
+    return;
+  }
   const std::size_t below = wy > 0 ? static_cast<std::size_t>(Map_.Width) : 0;
   scratch.resize(static_cast<std::size_t>(Map_.Width) + 1);
   float* blend = scratch.data();
@@ -88,12 +117,7 @@ void DepthSampler::Row(int y, uint16_t* levels, std::vector<float>& scratch) con
   else
     BlendRows(Map_.Z.data() + start, Map_.Z.data() + start + below, wy, blend);
   blend[Map_.Width] = blend[Map_.Width - 1];
-  std::fill(levels, levels + ShownX0_, Outside_);
-  std::fill(levels + ShownX1_, levels + Width_, Outside_);
-  uint16_t* out = levels + ShownX0_;
-  const int32_t* srcX = SrcX_.data();
   const float* weight = WeightX_.data();
-  const int shown = ShownX1_ - ShownX0_;
   for (int x = 0; x < shown; ++x) {
     const float a = blend[srcX[x]];
     out[x] = static_cast<uint16_t>(a + (blend[srcX[x] + 1] - a) * weight[x]);

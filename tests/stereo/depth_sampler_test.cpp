@@ -84,5 +84,27 @@ TEST(DepthSampler, NarrowSamplesGiveTheRowsOfWideOnes) {
       }
 }
 
+// At the picture's own size every level comes from one sample whole; it is
+// the level that blending equal samples gives: the same map with each
+// sample doubled across and down, halved back to the picture's size, lands
+// between two equal samples everywhere.
+TEST(DepthSampler, AMapAtThePicturesSizeGivesTheLevelsOfBlendedEqualSamples) {
+  DepthMap own{9, 4, 1000, {}, {}}, doubled{18, 8, 1000, {}, {}};
+  for (int i = 0; i < 36; ++i) own.Z.push_back(static_cast<uint16_t>(i * 211 % 1001));
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 18; ++x) doubled.Z.push_back(own.Z[static_cast<std::size_t>(y / 2 * 9 + x / 2)]);
+  for (bool invert : {false, true}) {
+    SCOPED_TRACE(invert ? "inverted" : "as it is");
+    const DepthSampler a(own, 9, 4, Scaling::Bilinear, invert, false), b(doubled, 9, 4, Scaling::Bilinear, invert, false);
+    std::vector<uint16_t> rowA(9), rowB(9);
+    std::vector<float> scratch;
+    for (int y = 0; y < 4; ++y) {
+      a.Row(y, rowA.data(), scratch);
+      b.Row(y, rowB.data(), scratch);
+      EXPECT_EQ(rowA, rowB) << "row " << y;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace px::stereo::test

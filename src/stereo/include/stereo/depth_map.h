@@ -67,6 +67,8 @@ class DepthSampler {
   std::vector<int32_t> SrcX_;     // per shown column: left source sample
   std::vector<float> WeightX_;    // per shown column: weight of the right one
   std::vector<float> Value_;      // per sample value: its depth, 0..1
+  bool Unweighted_ = false;       // every shown column takes one sample whole
+  std::vector<uint16_t> Level_;   // per sample value, when Unweighted_: its level
 };
 
 }  // namespace px::stereo
