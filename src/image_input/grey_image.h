@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "stereo/sample_buffer.h"
+
 namespace px::image {
 
 // The largest image taken in: 16384 dots a side (an A3 depth map at 600
@@ -26,7 +28,7 @@ struct GreyImage {
   int Height = 0;
   uint16_t Max = 65535;
   std::vector<uint16_t> Level;
-  std::vector<uint8_t> Bytes;
+  stereo::ByteSamples Bytes;
 
   // Pixel i as 0..1.
   float At(std::size_t i) const {

@@ -120,7 +120,7 @@ bool DecodeGreyPng(const uint8_t* data, std::size_t size, GreyImage& image, Narr
   const std::size_t pixels = static_cast<std::size_t>(w) * h;
   const bool keepBytes = bpp == 1 && narrow == NarrowSamples::Keep;
   std::vector<uint16_t> level;
-  std::vector<uint8_t> narrowLevel;
+  stereo::ByteSamples narrowLevel;
   uint8_t* bytes = nullptr;
   std::size_t capacity = 0;
   if (keepBytes) {

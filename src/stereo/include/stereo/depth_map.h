@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "stereo/sample_buffer.h"
+
 namespace px::stereo {
 
 // Depth per sample, 0 far .. Max near, row by row, at the bits the picture
@@ -18,7 +20,7 @@ struct DepthMap {
   int Height = 0;
   uint16_t Max = 65535;  // the sample of the near plane
   std::vector<uint16_t> Z;
-  std::vector<uint8_t> Z8;
+  ByteSamples Z8;
 
   bool Narrow() const { return !Z8.empty(); }
   std::size_t Samples() const { return Narrow() ? Z8.size() : Z.size(); }
