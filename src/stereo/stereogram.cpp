@@ -226,11 +226,11 @@ class Pipeline {
   }
 
   // The settings with the texture, if any, scaled to its tile once for all
-  // threads.
+  // threads (and by all of them).
   static StereogramSettings WithFittedTexture(const StereogramSettings& s, ColourTexture& fitted) {
     StereogramSettings own = s;
     if (s.Dots.What == Pattern::Kind::Texture && s.Dots.Fit != Pattern::TileFit::Own) {
-      fitted = FitTexture(*s.Dots.Texture, TileWidth(s.Dots, s.Geo), s.Height);
+      fitted = FitTexture(*s.Dots.Texture, TileWidth(s.Dots, s.Geo), s.Height, s.Threads);
       own.Dots.Texture = &fitted;
     }
     return own;

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <exception>
 #include <new>
+#include <thread>
+#include <vector>
 
 namespace px::stereo {
 namespace {
@@ -50,20 +53,17 @@ std::string CheckTextureFit(const ColourTexture& t, int tileWidth, int rows) {
   return "";
 }
 
-ColourTexture FitTexture(const ColourTexture& t, int tileWidth, int rows) {
-  const FittedSize f = SizeOf(t, tileWidth, rows);
-  ColourTexture out;
-  out.Width = f.Width;
-  out.Height = f.Rows;
-  out.Rgb.assign(static_cast<std::size_t>(f.Width) * static_cast<std::size_t>(f.Rows), 0);
-  if (f.Width == t.Width && f.Height == t.Height) {
-    std::copy(t.Rgb.begin(), t.Rgb.begin() + static_cast<long>(out.Rgb.size()), out.Rgb.begin());
-    return out;
-  }
+namespace {
+
+// Rows y0 to y1 of the fitted texture into out (those rows only). Each strip
+// has pixman images of its own, so strips may be made side by side; a row
+// comes out the same in any strip, as pixman samples each destination row
+// from its own place in the source.
+void FitRows(const ColourTexture& t, const FittedSize& f, int y0, int y1, uint32_t* out) {
   // pixman reads the pixels in place (it does not write to a source).
   Image src(pixman_image_create_bits(PIXMAN_x8r8g8b8, t.Width, t.Height, const_cast<uint32_t*>(t.Rgb.data()),
                                      t.Width * 4));
-  Image dst(pixman_image_create_bits(PIXMAN_x8r8g8b8, f.Width, f.Rows, out.Rgb.data(), f.Width * 4));
+  Image dst(pixman_image_create_bits(PIXMAN_x8r8g8b8, f.Width, y1 - y0, out, f.Width * 4));
   if (!src || !dst) throw std::bad_alloc();
   // Source pixels per picture dot, across and down.
   const double sx = static_cast<double>(t.Width) / f.Width, sy = static_cast<double>(t.Height) / f.Height;
@@ -82,8 +82,66 @@ ColourTexture FitTexture(const ColourTexture& t, int tileWidth, int rows) {
   const bool set = pixman_image_set_filter(src.get(), PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, count);
   std::free(params);
   if (!set) throw std::bad_alloc();
-  pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, dst.get(), 0, 0, 0, 0, 0, 0, f.Width, f.Rows);
-  for (uint32_t& v : out.Rgb) v &= 0xFFFFFFu;
+  // The strip's first row is row y0 of the whole: the source is read from y0.
+  pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, dst.get(), 0, y0, 0, 0, 0, 0, f.Width, y1 - y0);
+  const std::size_t n = static_cast<std::size_t>(f.Width) * static_cast<std::size_t>(y1 - y0);
+  for (std::size_t i = 0; i < n; ++i) out[i] &= 0xFFFFFFu;
+}
+
+// Below this many filter taps (a millisecond or two of filtering) a strip
+// is not worth a thread.
+constexpr double TapsPerStrip = 1 << 18;
+
+}  // namespace
+
+ColourTexture FitTexture(const ColourTexture& t, int tileWidth, int rows, int threads) {
+  const FittedSize f = SizeOf(t, tileWidth, rows);
+  ColourTexture out;
+  out.Width = f.Width;
+  out.Height = f.Rows;
+  out.Rgb.assign(static_cast<std::size_t>(f.Width) * static_cast<std::size_t>(f.Rows), 0);
+  if (f.Width == t.Width && f.Height == t.Height) {
+    std::copy(t.Rgb.begin(), t.Rgb.begin() + static_cast<long>(out.Rgb.size()), out.Rgb.begin());
+    return out;
+  }
+  // The filter's taps a dot: the cubic's 4 source pixels widened by the
+  // Lanczos window's 6 for every source pixel a dot covers, across and down
+  // (a 256-pixel texture shrunk to a 120-dot tile takes some 280 a dot).
+  const double sx = static_cast<double>(t.Width) / f.Width, sy = static_cast<double>(t.Height) / f.Height;
+  const double taps = (4 + 6 * std::max(1.0, sx)) * (4 + 6 * std::max(1.0, sy));
+  const double work = taps * f.Width * f.Rows;
+  // No more strips than cores, rows, or pieces of TapsPerStrip.
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int most = std::clamp(std::min(threads, cores), 1, f.Rows);
+  const int strips = static_cast<int>(std::clamp(work / TapsPerStrip, 1.0, static_cast<double>(most)));
+  const auto rowOf = [&](int k) { return static_cast<int>(static_cast<long long>(f.Rows) * k / strips); };
+  const auto strip = [&](int k) {
+    FitRows(t, f, rowOf(k), rowOf(k + 1), out.Rgb.data() + static_cast<std::size_t>(rowOf(k)) * f.Width);
+  };
+  if (strips == 1) {
+    strip(0);
+    return out;
+  }
+  // The other strips on threads of their own, the first here; a failure in
+  // any is thrown here once all are done.
+  std::vector<std::exception_ptr> failed(static_cast<std::size_t>(strips));
+  std::vector<std::thread> workers;
+  for (int k = 1; k < strips; ++k)
+    workers.emplace_back([&, k] {
+      try {
+        strip(k);
+      } catch (...) {
+        failed[static_cast<std::size_t>(k)] = std::current_exception();
+      }
+    });
+  try {
+    strip(0);
+  } catch (...) {
+    failed[0] = std::current_exception();
+  }
+  for (std::thread& w : workers) w.join();
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
   return out;
 }
 

@@ -26,6 +26,8 @@ std::string CheckTextureFit(const ColourTexture& texture, int tileWidth, int row
 // cubic reconstruction, and a Lanczos window over the source pixels each dot
 // covers when it shrinks. Only the first `rows` rows are made when the tile
 // is taller than the picture (no row beyond them is ever shown).
-ColourTexture FitTexture(const ColourTexture& texture, int tileWidth, int rows);
+// The rows are made in strips on up to `threads` threads; the texture is
+// the same for any number.
+ColourTexture FitTexture(const ColourTexture& texture, int tileWidth, int rows, int threads = 1);
 
 }  // namespace px::stereo

@@ -195,6 +195,28 @@ TEST(StereogramQuality, RandomTexturesOfAnyWidthAreRecovered) {
   }
 }
 
+// The fitted texture is made in strips on as many threads as the picture
+// is: shrunk (a 600-pixel texture) or grown (a 64-pixel one) to the tile,
+// the picture is the same on 1, 3 and 8 threads.
+TEST(StereogramQuality, AFittedTextureIsTheSameForAnyThreads) {
+  View v;
+  v.Dpi = 150;
+  const Depth d = Sphere(600, 300);
+  for (int width : {64, 600}) {
+    SCOPED_TRACE(width);
+    const ColourTexture texture = RandomTexture(width, width, 5);
+    StereogramSettings s = SettingsFor(d, v, 3);
+    s.Dots.What = Pattern::Kind::Texture;
+    s.Dots.Texture = &texture;
+    s.Threads = 1;
+    const Dots one = Render(d, s);
+    for (int threads : {3, 8}) {
+      s.Threads = threads;
+      EXPECT_EQ(Render(d, s).V, one.V) << threads << " threads";
+    }
+  }
+}
+
 // The smallest distance at which the picture's columns from .. to - 1 repeat
 // (95 % of the pixels equal to the one that far to the right), 0 for none.
 int SmallestRepeat(const Dots& p, int from, int to) {
