@@ -2,12 +2,8 @@
 // piped in, a JPEG turned by its EXIF orientation, a landscape map on an
 // upright sheet, a very large map within a memory bound, and the depth turned
 // round for cross-eyed viewing.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 
@@ -15,58 +11,19 @@
 #include <cstring>
 #include <fstream>
 
+#include "support/measured_run.h"
 #include "tools/rlekit_test_util.h"
-
-extern char** environ;
 
 namespace px::rlekit::test {
 namespace {
 
-struct CommandRun {
-  int Status = -1;
-  std::string Out;
-  long PeakKb = 0;  // the largest resident size the process reached
-};
+using CommandRun = px::test::MeasuredRun;
 
 // Runs the parallaxor-stereogram binary, its standard input fed from bytes
 // through a pipe (when given), its standard output into a file of dir.
 CommandRun Stereogram(const TempFolder& dir, std::vector<std::string> args, const std::string* input = nullptr) {
-  const std::string binary = std::string(PX_BINARY_DIR) + "/tools/parallaxor-stereogram/parallaxor-stereogram";
-  args.insert(args.begin(), binary);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string out = dir / "stdout.txt";
-  int pipeFds[2] = {-1, -1};
-  if (input && ::pipe(pipeFds) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (input) {
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-  }
-  CommandRun r;
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (input) {
-    ::close(pipeFds[0]);
-    for (std::size_t at = 0; spawned == 0 && at < input->size();) {
-      const ssize_t n = ::write(pipeFds[1], input->data() + at, input->size() - at);
-      if (n <= 0) break;
-      at += static_cast<std::size_t>(n);
-    }
-    ::close(pipeFds[1]);
-  }
-  if (spawned != 0) return r;
-  int status = 0;
-  struct rusage usage {};
-  if (::wait4(pid, &status, 0, &usage) != pid) return r;
-  r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.Out = ReadText(out);
-  r.PeakKb = usage.ru_maxrss;
-  return r;
+  return px::test::RunMeasured(std::string(PX_BINARY_DIR) + "/tools/parallaxor-stereogram/parallaxor-stereogram",
+                               std::move(args), dir / "stdout.txt", input);
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

@@ -21,6 +21,7 @@
 
 #include "rlekit/image_io.h"
 #include "rlekit_test_util.h"
+#include "support/measured_run.h"
 
 extern char** environ;
 
@@ -331,35 +332,12 @@ TEST(RlekitFiles, VerdictsAgreeWithTheViewer) {
   }
 }
 
-struct MeasuredRun {
-  int Status = -1;
-  std::string Out;
-  long PeakKb = 0;  // the largest resident size the process reached
-};
+using px::test::MeasuredRun;
 
 // Runs the rlekit binary with its standard output in a file of dir.
 MeasuredRun RunRlekitBinary(const TempFolder& dir, std::vector<std::string> args) {
-  const std::string rlekit = std::string(PX_BINARY_DIR) + "/tools/rlekit/rlekit";
-  args.insert(args.begin(), rlekit);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string out = dir / "stdout.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  MeasuredRun r;
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, rlekit.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return r;
-  int status = 0;
-  struct rusage usage {};
-  if (::wait4(pid, &status, 0, &usage) != pid) return r;
-  r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.Out = ReadText(out);
-  r.PeakKb = usage.ru_maxrss;
-  return r;
+  return px::test::RunMeasured(std::string(PX_BINARY_DIR) + "/tools/rlekit/rlekit", std::move(args),
+                               dir / "stdout.txt");
 }
 
 // A file of any size is read as a stream: the same memory for a few hundred
