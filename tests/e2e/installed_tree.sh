@@ -87,43 +87,37 @@ wait_for() {
   while ((SECONDS < end)); do T capture-pane -p -t e2e | grep -qF -- "$1" && return 0; sleep 0.05; done
   fail "\"$1\" did not appear"
 }
-T new-session -d -x 80 -y 25 -s e2e "cd / && TERM=xterm-256color PARALLAXOR_GRAPHICS=none \
-  '$prefix/bin/parallaxor' --terminal '$prefix/share/parallaxor/samples'; echo \$? >'$work/rc'; sleep 60"
-wait_for " Select drive A, B, OR C "
-T send-keys -t e2e c
-wait_for "Exit to Dos"
-T send-keys -t e2e F2
-for name in SPHERE PYRAMID TORUS RAMP LETTERS WAVES SQUARES; do wait_for "$name.RLE"; done
-T send-keys -t e2e Escape
-wait_for "Press any key"
-T send-keys -t e2e Space
-wait_for "Exit to Dos"
-T send-keys -t e2e F8
-wait_for "Exit selected"
-T send-keys -t e2e y
-for _ in $(seq 50); do [ -s "$work/rc" ] && break; sleep 0.1; done
-T kill-server
-[ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "exit code $(cat "$work/rc" 2>/dev/null)"
+# The program started in tmux with the command given, then: drive C, the
+# picker (waiting for each name given), Esc, and the way out; its exit code
+# must be 0. what names the run in messages.
+walk_picker() {
+  local what=$1 command=$2 name
+  shift 2
+  rm -f "$work/rc"
+  T new-session -d -x 80 -y 25 -s e2e "$command; echo \$? >'$work/rc'; sleep 60"
+  wait_for " Select drive A, B, OR C "
+  T send-keys -t e2e c
+  wait_for "Exit to Dos"
+  T send-keys -t e2e F2
+  for name in "$@"; do wait_for "$name"; done
+  T send-keys -t e2e Escape
+  wait_for "Press any key"
+  T send-keys -t e2e Space
+  wait_for "Exit to Dos"
+  T send-keys -t e2e F8
+  wait_for "Exit selected"
+  T send-keys -t e2e y
+  for _ in $(seq 50); do [ -s "$work/rc" ] && break; sleep 0.1; done
+  T kill-server
+  [ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "$what: exit code $(cat "$work/rc" 2>/dev/null)"
+}
+walk_picker "the samples" "cd / && TERM=xterm-256color PARALLAXOR_GRAPHICS=none \
+  '$prefix/bin/parallaxor' --terminal '$prefix/share/parallaxor/samples'" \
+  SPHERE.RLE PYRAMID.RLE TORUS.RLE RAMP.RLE LETTERS.RLE WAVES.RLE SQUARES.RLE
 
 # --samples, as the desktop entry starts it: a copy in the data folder.
-rm -f "$work/rc"
-T new-session -d -x 80 -y 25 -s e2e "cd / && HOME='$work/home' XDG_DATA_HOME= TERM=xterm-256color \
-  PARALLAXOR_GRAPHICS=none '$prefix/bin/parallaxor' --terminal --samples; echo \$? >'$work/rc'; sleep 60"
-wait_for " Select drive A, B, OR C "
-T send-keys -t e2e c
-wait_for "Exit to Dos"
-T send-keys -t e2e F2
-wait_for "SQUARES.RLE"
-T send-keys -t e2e Escape
-wait_for "Press any key"
-T send-keys -t e2e Space
-wait_for "Exit to Dos"
-T send-keys -t e2e F8
-wait_for "Exit selected"
-T send-keys -t e2e y
-for _ in $(seq 50); do [ -s "$work/rc" ] && break; sleep 0.1; done
-T kill-server
-[ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "--samples: exit code $(cat "$work/rc" 2>/dev/null)"
+walk_picker "--samples" "cd / && HOME='$work/home' XDG_DATA_HOME= TERM=xterm-256color \
+  PARALLAXOR_GRAPHICS=none '$prefix/bin/parallaxor' --terminal --samples" SQUARES.RLE
 cmp -s <(ls "$work/home/.local/share/parallaxor/samples") <(ls "$prefix/share/parallaxor/samples") ||
   fail "the copy holds: $(ls -A "$work/home/.local/share/parallaxor/samples" 2>&1)"
 RUN
