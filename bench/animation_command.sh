@@ -21,6 +21,9 @@ runs=${RUNS:-3}
 cores=$(nproc)
 work=$(mktemp -d "${BENCH_TMP:-${TMPDIR:-/tmp}}/animation-command.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# The runs are started from a small spawner: a child started from a large
+# interpreter would count the interpreter in its peak memory.
+cc -O2 -o "$work/run_measured" "$root/bench/startup/run_measured.c"
 
 # The depth sequence as binary PGMs: a sphere of radius 0.35 H moving from a
 # quarter to three quarters of the width.
@@ -52,20 +55,11 @@ PY
 
 # One run: "seconds peak-kB", by the kernel's account of the child (wait4).
 measure() {
-  python3 - "$@" <<'PY'
-import os, sys, time
-start = time.monotonic()
-pid = os.fork()
-if pid == 0:
-    fd = os.open(os.devnull, os.O_WRONLY)
-    os.dup2(fd, 1)
-    os.execv(sys.argv[1], sys.argv[1:])
-_, status, usage = os.wait4(pid, 0)
-wall = time.monotonic() - start
-if os.waitstatus_to_exitcode(status) != 0:
-    sys.exit("animation_command.sh: the command failed: " + " ".join(sys.argv[1:]))
-print(f"{wall:.3f} {usage.ru_maxrss}")
-PY
+  local cmd=$1
+  shift
+  # A path for the spawner, which does not search PATH.
+  [[ $cmd == */* ]] || cmd=$(command -v "$cmd")
+  "$work/run_measured" /dev/null "$cmd" "$@" || { echo "animation_command.sh: the command failed: $cmd $*" >&2; exit 1; }
 }
 
 # row OUTPUT THREADS COUNT: the best frames a second and the highest peak of

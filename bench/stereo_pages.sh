@@ -19,24 +19,18 @@ read -r -a command <<<"${STEREOGRAM:-rlekit stereogram}"
 runs=${RUNS:-3}
 work=$(mktemp -d "${BENCH_TMP:-${TMPDIR:-/tmp}}/stereo-pages.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# The runs are started from a small spawner: a child started from a large
+# interpreter would count the interpreter in its peak memory.
+cc -O2 -o "$work/run_measured" "$root/bench/startup/run_measured.c"
 
-# One run: "seconds peak-kB bytes", measured by the kernel's account of the
+# One run: "seconds peak-kB", measured by the kernel's account of the
 # child (wait4), which is the command itself.
 measure() {
-  python3 - "$@" <<'PY'
-import os, sys, time
-start = time.monotonic()
-pid = os.fork()
-if pid == 0:
-    fd = os.open(os.devnull, os.O_WRONLY)
-    os.dup2(fd, 1)
-    os.execvp(sys.argv[1], sys.argv[1:])
-_, status, usage = os.wait4(pid, 0)
-wall = time.monotonic() - start
-if os.waitstatus_to_exitcode(status) != 0:
-    sys.exit("stereo_pages.sh: the command failed: " + " ".join(sys.argv[1:]))
-print(f"{wall:.3f} {usage.ru_maxrss}")
-PY
+  local cmd=$1
+  shift
+  # A path for the spawner, which does not search PATH.
+  [[ $cmd == */* ]] || cmd=$(command -v "$cmd")
+  "$work/run_measured" /dev/null "$cmd" "$@" || { echo "stereo_pages.sh: the command failed: $cmd $*" >&2; exit 1; }
 }
 
 echo "| dots | output | wall (best of $runs) | peak RSS | file | wall / png | peak RSS / png |"
