@@ -1,13 +1,14 @@
 #include "stereo/band_stream.h"
 
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+
+#include "deflate_encoder.h"
 
 namespace px::stereo {
 namespace {
@@ -64,23 +65,22 @@ uint8_t* StoreBlocks(const uint8_t* data, std::size_t size, bool final, uint8_t*
   return out;
 }
 
-z_stream& Codec(EncodedBand& band, int level) {
-  if (!band.Codec) {
-    auto* fresh = new z_stream{};
-    // Raw deflate (negative window bits): the zlib header and check are
-    // written once for the whole stream.
-    if (deflateInit2(fresh, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-      delete fresh;
-      throw std::bad_alloc();
-    }
-    band.Codec = std::shared_ptr<void>(fresh, [](void* p) {
-      deflateEnd(static_cast<z_stream*>(p));
-      delete static_cast<z_stream*>(p);
-    });
-  } else {
-    deflateReset(static_cast<z_stream*>(band.Codec.get()));
-  }
-  return *static_cast<z_stream*>(band.Codec.get());
+// The thread's encoder, kept with its band from one band to the next.
+DeflateEncoder& Encoder(EncodedBand& band) {
+  if (!band.Codec) band.Codec = std::make_shared<DeflateEncoder>();
+  return *static_cast<DeflateEncoder*>(band.Codec.get());
+}
+
+// The Adler-32 of two pieces of data one after the other, from the checks
+// of each and the second's length: the first sum grows by the second's
+// bytes, the second sum by the second's and by the first's first sum (less
+// its starting 1) once for every byte of the second.
+uint32_t CombineAdler(uint32_t first, uint32_t second, std::size_t secondLength) {
+  constexpr uint64_t Base = 65521;
+  const uint64_t a1 = first & 0xFFFF, b1 = first >> 16, a2 = second & 0xFFFF, b2 = second >> 16;
+  const uint64_t a = (a1 + a2 + Base - 1) % Base;
+  const uint64_t b = (b1 + b2 + (secondLength % Base) * ((a1 + Base - 1) % Base)) % Base;
+  return static_cast<uint32_t>(b << 16 | a);
 }
 
 }  // namespace
@@ -184,19 +184,11 @@ void BandStream::Compress(const uint8_t* pixels, int rows, bool last, EncodedBan
     }
     end = static_cast<std::size_t>(at - out.data());
   } else {
-    // Bytes per pixel repeat one separation apart, which the fastest level
-    // finds.
-    z_stream& z = Codec(band, 1);
-    const std::size_t room = deflateBound(&z, raw.size()) + 64;
-    out.resize(front + room + 4 * 5 + 5);
-    z.next_in = raw.data();
-    z.avail_in = static_cast<uInt>(raw.size());
-    z.next_out = out.data() + front;
-    z.avail_out = static_cast<uInt>(room);
-    const int rc = deflate(&z, finish ? Z_FINISH : Z_SYNC_FLUSH);
-    const bool ok = finish ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0;
-    if (!ok) throw std::runtime_error("deflate failed");
-    end = front + room - z.avail_out;
+    // Bytes per pixel repeat one separation apart, which the encoder looks
+    // for first.
+    DeflateEncoder& encoder = Encoder(band);
+    out.resize(front + DeflateEncoder::Bound(raw.size()) + 4 * 5 + 5);
+    end = front + encoder.Compress(raw.data(), raw.size(), finish, out.data() + front);
   }
   if (Alignment_ > 1) {
     for (int k = PaddingBlocks(end - front, last ? 5 : 0, Alignment_); k > 0; --k, end += 5)
@@ -210,7 +202,7 @@ void BandStream::Compress(const uint8_t* pixels, int rows, bool last, EncodedBan
 }
 
 void BandStream::Add(const EncodedBand& band) {
-  Adler_ = static_cast<uint32_t>(adler32_combine(Adler_, band.Check, static_cast<z_off_t>(band.RawLength)));
+  Adler_ = CombineAdler(Adler_, band.Check, band.RawLength);
 }
 
 std::array<uint8_t, 4> BandStream::Tail() const {

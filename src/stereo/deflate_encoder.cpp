@@ -1,0 +1,405 @@
+#include "deflate_encoder.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <utility>
+
+namespace px::stereo {
+namespace {
+
+constexpr std::size_t Window = 32768;
+constexpr std::size_t MinMatch = 4;
+constexpr std::size_t MaxMatch = 258;
+constexpr int HashBits = 15;
+// Symbols a block holds before the next one starts: codes fitted to parts
+// of a piece, and a bounded symbol buffer.
+constexpr std::size_t BlockSymbols = 1 << 16;
+constexpr std::size_t MaxStored = 65535;
+
+constexpr uint32_t MatchFlag = 1u << 31;
+constexpr int EndOfBlock = 256;
+
+// The format's length and distance codes: the first value of each, and its
+// extra bits.
+constexpr uint16_t LengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                     31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint8_t LengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr uint16_t DistBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+                                   193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr uint8_t DistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+// The order the code length code's lengths are sent in.
+constexpr uint8_t CodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+// Length (3 to 258) -> its code's index; distance - 1 -> its code, looked up
+// directly below 256 and by distance / 128 above.
+struct CodeTables {
+  uint8_t LengthCode[MaxMatch + 1] = {};
+  uint8_t NearDist[256] = {};
+  uint8_t FarDist[256] = {};
+  CodeTables() {
+    for (int c = 0; c < 29; ++c)
+      for (int len = LengthBase[c]; len < LengthBase[c] + (1 << LengthExtra[c]) && len <= 258; ++len)
+        LengthCode[len] = static_cast<uint8_t>(c);
+    LengthCode[258] = 28;  // 258 has a code of its own, not 284's last value
+    for (int c = 0; c < 30; ++c)
+      for (int d = DistBase[c]; d < DistBase[c] + (1 << DistExtra[c]); ++d) {
+        if (d - 1 < 256) NearDist[d - 1] = static_cast<uint8_t>(c);
+        else FarDist[(d - 1) >> 7] = static_cast<uint8_t>(c);
+      }
+  }
+  int DistCode(uint32_t dist) const { return dist - 1 < 256 ? NearDist[dist - 1] : FarDist[(dist - 1) >> 7]; }
+};
+const CodeTables& Tables() {
+  static const CodeTables tables;
+  return tables;
+}
+
+uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+uint32_t Hash(uint32_t fourBytes) { return (fourBytes * 0x9E3779B1u) >> (32 - HashBits); }
+
+// How far a (the later bytes) goes on as b, from `known` bytes on, up to max.
+std::size_t MatchLength(const uint8_t* a, const uint8_t* b, std::size_t known, std::size_t max) {
+  std::size_t n = known;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (n + 8 <= max) {
+      uint64_t x, y;
+      std::memcpy(&x, a + n, 8);
+      std::memcpy(&y, b + n, 8);
+      if (x != y) return n + static_cast<std::size_t>(std::countr_zero(x ^ y) / 8);
+      n += 8;
+    }
+  }
+  while (n < max && a[n] == b[n]) ++n;
+  return n;
+}
+
+// Bits to a byte pointer, the first bit in the lowest place, as the format
+// packs them.
+struct BitWriter {
+  uint8_t* Out;
+  uint64_t Bits = 0;
+  int Count = 0;
+  // len <= 32
+  void Put(uint32_t value, int len) {
+    Bits |= static_cast<uint64_t>(value) << Count;
+    Count += len;
+    if (Count >= 32) {
+      for (int k = 0; k < 4; ++k) Out[k] = static_cast<uint8_t>(Bits >> (8 * k));
+      Out += 4;
+      Bits >>= 32;
+      Count -= 32;
+    }
+  }
+  void Align() {
+    for (; Count > 0; Count -= 8) {
+      *Out++ = static_cast<uint8_t>(Bits);
+      Bits >>= 8;
+    }
+    Bits = 0;
+    Count = 0;
+  }
+};
+
+// Code lengths of at most limit bits for the symbols by their counts, the
+// code complete (a lone symbol gets a partner), ties broken by symbol so
+// the lengths depend on the counts alone.
+void CodeLengths(const uint32_t* freq, int n, int limit, uint8_t* lengths) {
+  std::array<std::pair<uint32_t, uint16_t>, 286> leaves;
+  int m = 0;
+  for (int s = 0; s < n; ++s) {
+    lengths[s] = 0;
+    if (freq[s]) leaves[static_cast<std::size_t>(m++)] = {freq[s], static_cast<uint16_t>(s)};
+  }
+  if (m < 2) {
+    // Two codes of one bit: the symbol used (if any) and another.
+    const int used = m == 1 ? leaves[0].second : 0;
+    lengths[used] = 1;
+    lengths[used == 0 ? 1 : 0] = 1;
+    return;
+  }
+  std::sort(leaves.begin(), leaves.begin() + m);
+  // Huffman's tree built from two queues, the leaves and the merged nodes,
+  // both in order of weight; then each node's depth from its parent's.
+  std::array<uint32_t, 2 * 286> weight{};
+  std::array<uint16_t, 2 * 286> parent{};
+  for (int i = 0; i < m; ++i) weight[static_cast<std::size_t>(i)] = leaves[static_cast<std::size_t>(i)].first;
+  int leaf = 0, node = m;
+  auto take = [&](int made) {
+    if (leaf < m && (node >= made || weight[static_cast<std::size_t>(leaf)] <= weight[static_cast<std::size_t>(node)]))
+      return leaf++;
+    return node++;
+  };
+  for (int made = m; made < 2 * m - 1; ++made) {
+    const int a = take(made), b = take(made);
+    weight[static_cast<std::size_t>(made)] = weight[static_cast<std::size_t>(a)] + weight[static_cast<std::size_t>(b)];
+    parent[static_cast<std::size_t>(a)] = parent[static_cast<std::size_t>(b)] = static_cast<uint16_t>(made);
+  }
+  std::array<uint16_t, 2 * 286> depth{};
+  std::array<int, 2 * 286> count{};
+  for (int k = 2 * m - 3; k >= 0; --k) {
+    depth[static_cast<std::size_t>(k)] = static_cast<uint16_t>(depth[parent[static_cast<std::size_t>(k)]] + 1);
+    if (k < m) ++count[std::min<std::size_t>(depth[static_cast<std::size_t>(k)], static_cast<std::size_t>(limit))];
+  }
+  // Leaves deeper than the limit were put at it; while the code is
+  // over-full, one leaf at the limit becomes the partner of a shallower
+  // leaf moved one level down (each such step takes exactly one unit of the
+  // limit's level off the Kraft sum).
+  long kraft = 0;
+  for (int len = 1; len <= limit; ++len) kraft += static_cast<long>(count[static_cast<std::size_t>(len)]) << (limit - len);
+  for (; kraft > (1L << limit); --kraft) {
+    int bits = limit - 1;
+    while (count[static_cast<std::size_t>(bits)] == 0) --bits;
+    --count[static_cast<std::size_t>(bits)];
+    count[static_cast<std::size_t>(bits) + 1] += 2;
+    --count[static_cast<std::size_t>(limit)];
+  }
+  // The rarest symbols take the longest codes.
+  int i = 0;
+  for (int len = limit; len >= 1; --len)
+    for (int k = 0; k < count[static_cast<std::size_t>(len)]; ++k)
+      lengths[leaves[static_cast<std::size_t>(i++)].second] = static_cast<uint8_t>(len);
+}
+
+// Canonical codes for the lengths, bit-reversed for the writer.
+void CanonicalCodes(const uint8_t* lengths, int n, uint16_t* codes) {
+  int count[16] = {};
+  for (int s = 0; s < n; ++s) ++count[lengths[s]];
+  count[0] = 0;
+  int next[16] = {};
+  for (int len = 1, code = 0; len < 16; ++len) {
+    code = (code + count[len - 1]) << 1;
+    next[len] = code;
+  }
+  for (int s = 0; s < n; ++s) {
+    const int len = lengths[s];
+    if (!len) continue;
+    uint32_t code = static_cast<uint32_t>(next[len]++), reversed = 0;
+    for (int k = 0; k < len; ++k, code >>= 1) reversed = reversed << 1 | (code & 1);
+    codes[s] = static_cast<uint16_t>(reversed);
+  }
+}
+
+}  // namespace
+
+// A block's Huffman codes, and the code length sequence that describes them.
+struct DeflateEncoder::BlockCodes {
+  uint8_t LitLen[286] = {}, Dist[30] = {}, Cl[19] = {};
+  uint16_t LitCode[286] = {}, DistCode[30] = {}, ClCode[19] = {};
+  int Lits = 257, Dists = 1, Cls = 4;
+  // The code length sequence, run-length coded: symbol | extra value << 8.
+  std::array<uint16_t, 286 + 30> Runs{};
+  int RunCount = 0;
+
+  void Build(const uint32_t* litFreq, const uint32_t* distFreq) {
+    CodeLengths(litFreq, 286, 15, LitLen);
+    CodeLengths(distFreq, 30, 15, Dist);
+    Lits = 286;
+    while (Lits > 257 && LitLen[Lits - 1] == 0) --Lits;
+    Dists = 30;
+    while (Dists > 1 && Dist[Dists - 1] == 0) --Dists;
+    uint8_t all[286 + 30];
+    std::memcpy(all, LitLen, static_cast<std::size_t>(Lits));
+    std::memcpy(all + Lits, Dist, static_cast<std::size_t>(Dists));
+    const int total = Lits + Dists;
+    uint32_t clFreq[19] = {};
+    RunCount = 0;
+    auto emit = [&](int symbol, int extra) {
+      Runs[static_cast<std::size_t>(RunCount++)] = static_cast<uint16_t>(symbol | extra << 8);
+      ++clFreq[symbol];
+    };
+    for (int i = 0; i < total;) {
+      const uint8_t len = all[i];
+      int run = 1;
+      while (i + run < total && all[i + run] == len) ++run;
+      i += run;
+      if (len == 0) {
+        for (; run >= 11; run -= std::min(run, 138)) emit(18, std::min(run, 138) - 11);
+        if (run >= 3) {
+          emit(17, run - 3);
+          run = 0;
+        }
+      } else {
+        emit(len, 0);
+        --run;
+        for (; run >= 3; run -= std::min(run, 6)) emit(16, std::min(run, 6) - 3);
+      }
+      for (; run > 0; --run) emit(len, 0);
+    }
+    CodeLengths(clFreq, 19, 7, Cl);
+    Cls = 19;
+    while (Cls > 4 && Cl[CodeLengthOrder[Cls - 1]] == 0) --Cls;
+    CanonicalCodes(LitLen, 286, LitCode);
+    CanonicalCodes(Dist, 30, DistCode);
+    CanonicalCodes(Cl, 19, ClCode);
+  }
+
+  static int RunExtraBits(int symbol) { return symbol == 16 ? 2 : symbol == 17 ? 3 : symbol == 18 ? 7 : 0; }
+
+  // Bits of the block's header, after the three of its type.
+  uint64_t HeaderBits() const {
+    uint64_t bits = 5 + 5 + 4 + 3 * static_cast<uint64_t>(Cls);
+    for (int r = 0; r < RunCount; ++r) {
+      const int symbol = Runs[static_cast<std::size_t>(r)] & 0xFF;
+      bits += Cl[symbol] + static_cast<uint64_t>(RunExtraBits(symbol));
+    }
+    return bits;
+  }
+
+  void WriteHeader(BitWriter& w) const {
+    w.Put(static_cast<uint32_t>(Lits - 257), 5);
+    w.Put(static_cast<uint32_t>(Dists - 1), 5);
+    w.Put(static_cast<uint32_t>(Cls - 4), 4);
+    for (int k = 0; k < Cls; ++k) w.Put(Cl[CodeLengthOrder[k]], 3);
+    for (int r = 0; r < RunCount; ++r) {
+      const int symbol = Runs[static_cast<std::size_t>(r)] & 0xFF;
+      w.Put(ClCode[symbol], Cl[symbol]);
+      if (const int extra = RunExtraBits(symbol)) w.Put(Runs[static_cast<std::size_t>(r)] >> 8, extra);
+    }
+  }
+};
+
+DeflateEncoder::DeflateEncoder() : Head_(std::size_t{1} << HashBits), Symbols_(BlockSymbols + MinMatch) {}
+
+std::size_t DeflateEncoder::Bound(std::size_t size) {
+  // Every block is no longer than stored; stored costs 5 bytes a 65535 and
+  // one to align, blocks start at least every BlockSymbols bytes, and the
+  // piece ends with 5 bytes more.
+  const std::size_t blocks = size / BlockSymbols + 1;
+  return size + 5 * (size / MaxStored + 1) + 6 * blocks + 16;
+}
+
+// Greedy matches from begin until the data or the block's symbols run out;
+// returns where the block's data end.
+std::size_t DeflateEncoder::FindMatches(const uint8_t* data, std::size_t begin, std::size_t size) {
+  const CodeTables& t = Tables();
+  std::fill(std::begin(LitFreq_), std::end(LitFreq_), 0u);
+  std::fill(std::begin(DistFreq_), std::end(DistFreq_), 0u);
+  uint32_t* const head = Head_.data();
+  uint32_t* const first = Symbols_.data();
+  uint32_t* symbol = first;
+  uint32_t* const full = first + BlockSymbols;
+  std::size_t i = begin;
+  std::size_t last = 1;  // the last match's distance (a run, before the first)
+  const std::size_t stop = size >= MinMatch ? size - MinMatch + 1 : 0;  // the first position without four bytes
+  while (i < stop && symbol < full) {
+    const uint32_t here = Load32(data + i);
+    uint32_t& slot = head[Hash(here)];
+    const std::size_t seen = slot;
+    slot = static_cast<uint32_t>(i + 1);
+    std::size_t dist = 0;
+    if (last <= i && Load32(data + i - last) == here) {
+      dist = last;
+    } else if (seen && i - (seen - 1) <= Window && Load32(data + seen - 1) == here) {
+      dist = i - (seen - 1);
+    }
+    if (!dist) {
+      *symbol++ = data[i];
+      ++LitFreq_[data[i]];
+      ++i;
+      continue;
+    }
+    const std::size_t len = MatchLength(data + i, data + i - dist, MinMatch, std::min(MaxMatch, size - i));
+    *symbol++ = MatchFlag | static_cast<uint32_t>(len) << 15 | static_cast<uint32_t>(dist - 1);
+    ++LitFreq_[257 + t.LengthCode[len]];
+    ++DistFreq_[t.DistCode(static_cast<uint32_t>(dist))];
+    // Every position inside the match is hashed too: where the separation
+    // changes, the next match starts a little way from this one's source.
+    const std::size_t end = i + len;
+    for (std::size_t j = i + 1, hashed = std::min(end, stop); j < hashed; ++j)
+      head[Hash(Load32(data + j))] = static_cast<uint32_t>(j + 1);
+    i = end;
+    last = dist;
+  }
+  if (i >= stop) {
+    // The last few bytes, too few for a match, end the piece's data.
+    for (; i < size; ++i) {
+      *symbol++ = data[i];
+      ++LitFreq_[data[i]];
+    }
+  }
+  SymbolCount_ = static_cast<std::size_t>(symbol - first);
+  return i;
+}
+
+std::size_t DeflateEncoder::Compress(const uint8_t* data, std::size_t size, bool final, uint8_t* out) {
+  BitWriter w{out};
+  std::fill(Head_.begin(), Head_.end(), 0u);
+  const CodeTables& t = Tables();
+  std::size_t begin = 0;
+  while (begin < size) {
+    const std::size_t end = FindMatches(data, begin, size);
+    const bool lastBlock = final && end == size;
+    LitFreq_[EndOfBlock] = 1;
+    BlockCodes codes;
+    codes.Build(LitFreq_, DistFreq_);
+    uint64_t bits = codes.HeaderBits();
+    for (int s = 0; s < 286; ++s) {
+      const uint64_t extra = s >= 257 ? LengthExtra[s - 257] : 0;
+      bits += static_cast<uint64_t>(LitFreq_[s]) * (codes.LitLen[s] + extra);
+    }
+    for (int s = 0; s < 30; ++s) bits += static_cast<uint64_t>(DistFreq_[s]) * (codes.Dist[s] + DistExtra[s]);
+    const std::size_t raw = end - begin;
+    const uint64_t storedBits = 8 * (raw + 5 * (raw / MaxStored + 1));
+    if (bits >= storedBits) {
+      // Stored: the data as they are, in blocks of at most 65535 bytes.
+      std::size_t at = begin;
+      do {
+        const std::size_t n = std::min(end - at, MaxStored);
+        w.Put(lastBlock && at + n == end ? 1 : 0, 3);
+        w.Align();
+        const auto len = static_cast<uint16_t>(n), nlen = static_cast<uint16_t>(~n);
+        const uint8_t head[4] = {static_cast<uint8_t>(len), static_cast<uint8_t>(len >> 8),
+                                 static_cast<uint8_t>(nlen), static_cast<uint8_t>(nlen >> 8)};
+        std::memcpy(w.Out, head, 4);
+        std::memcpy(w.Out + 4, data + at, n);
+        w.Out += 4 + n;
+        at += n;
+      } while (at < end);
+    } else {
+      w.Put(lastBlock ? 1 : 0, 1);
+      w.Put(2, 2);  // dynamic Huffman codes
+      codes.WriteHeader(w);
+      for (std::size_t k = 0; k < SymbolCount_; ++k) {
+        const uint32_t symbol = Symbols_[k];
+        if (!(symbol & MatchFlag)) {
+          w.Put(codes.LitCode[symbol], codes.LitLen[symbol]);
+          continue;
+        }
+        const uint32_t len = symbol >> 15 & 0x1FF, dist = (symbol & 0x7FFF) + 1;
+        const int lc = t.LengthCode[len];
+        w.Put(codes.LitCode[257 + lc] | (len - LengthBase[lc]) << codes.LitLen[257 + lc],
+              codes.LitLen[257 + lc] + LengthExtra[lc]);
+        const int dc = t.DistCode(dist);
+        w.Put(codes.DistCode[dc] | (dist - DistBase[dc]) << codes.Dist[dc], codes.Dist[dc] + DistExtra[dc]);
+      }
+      w.Put(codes.LitCode[EndOfBlock], codes.LitLen[EndOfBlock]);
+    }
+    begin = end;
+  }
+  if (final && size == 0) {
+    // An empty stream's one block: stored, empty, the last.
+    w.Put(1, 3);
+    w.Align();
+    const uint8_t empty[4] = {0x00, 0x00, 0xFF, 0xFF};
+    std::memcpy(w.Out, empty, 4);
+    w.Out += 4;
+  } else if (!final) {
+    // The sync flush's empty stored block: the piece ends byte-aligned.
+    w.Put(0, 3);
+    w.Align();
+    const uint8_t empty[4] = {0x00, 0x00, 0xFF, 0xFF};
+    std::memcpy(w.Out, empty, 4);
+    w.Out += 4;
+  }
+  w.Align();
+  return static_cast<std::size_t>(w.Out - out);
+}
+
+}  // namespace px::stereo

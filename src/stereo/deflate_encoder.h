@@ -1,0 +1,41 @@
+// Raw deflate, one piece of a stream at a time, made for the rows of a
+// stereogram: they repeat one separation back, and the separation changes
+// little from one run of dots to the next. Matching is greedy, the last
+// match's distance tried first and then a hash of the next four bytes; each
+// block is coded with Huffman codes made for it, or stored when that is
+// shorter. A piece ends on a byte boundary, with its final block or with an
+// empty stored block after the last one (what a sync flush writes), so
+// pieces made apart, on any thread, join into one stream. The same data
+// always make the same bytes, whatever the encoder compressed before.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace px::stereo {
+
+class DeflateEncoder {
+ public:
+  DeflateEncoder();
+
+  // Room enough for the piece of `size` bytes of data.
+  static std::size_t Bound(std::size_t size);
+
+  // Writes the piece for data (which may be empty) at out, which has
+  // Bound(size) bytes of room; final marks its last block the stream's
+  // last. Returns the bytes written.
+  std::size_t Compress(const uint8_t* data, std::size_t size, bool final, uint8_t* out);
+
+ private:
+  struct BlockCodes;
+  std::size_t FindMatches(const uint8_t* data, std::size_t begin, std::size_t size);
+
+  std::vector<uint32_t> Head_;     // hash of four bytes -> last position + 1
+  std::vector<uint32_t> Symbols_;  // a literal, or a match's length and distance
+  std::size_t SymbolCount_ = 0;
+  uint32_t LitFreq_[286] = {};
+  uint32_t DistFreq_[30] = {};
+};
+
+}  // namespace px::stereo
