@@ -1,14 +1,21 @@
 #include "stereo/pattern.h"
 #include "stereo/pattern_row.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace px::stereo {
 namespace {
 
 // A number in 0 .. n - 1 from 32 random bits, without the bias of a modulo.
-uint32_t Below(RowRandom& rng, uint32_t n) {
-  return static_cast<uint32_t>(((rng.Next() >> 32) * static_cast<uint64_t>(n)) >> 32);
+uint32_t Below(RowRandom& rng, uint32_t n) { return RandomPatternRow::Below(rng.Next(), n); }
+
+// The greys a pattern of so many levels draws from, evenly spread.
+std::vector<uint32_t> GreyLevels(int levels) {
+  const uint32_t top = static_cast<uint32_t>(levels - 1);
+  std::vector<uint32_t> greys;
+  for (uint32_t k = 0; k <= top; ++k) greys.push_back(GreyColour(static_cast<uint8_t>((k * 255 + top / 2) / top)));
+  return greys;
 }
 
 uint32_t FromHsv(double h, double s, double v) {
@@ -44,10 +51,9 @@ void PatternRow(const Pattern& p, int y, int width, RowRandom& rng, uint32_t* va
       for (int x = 0; x < width; ++x) values[x] = rng.Byte() < p.Density ? 0xFFFFFFu : 0;
       break;
     case Pattern::Kind::Grey: {
-      uint32_t greys[256];
-      const uint32_t top = static_cast<uint32_t>(p.Levels - 1);
-      for (uint32_t k = 0; k <= top; ++k) greys[k] = GreyColour(static_cast<uint8_t>((k * 255 + top / 2) / top));
-      for (int x = 0; x < width; ++x) values[x] = greys[Below(rng, top + 1)];
+      const std::vector<uint32_t> greys = GreyLevels(p.Levels);
+      const auto n = static_cast<uint32_t>(greys.size());
+      for (int x = 0; x < width; ++x) values[x] = greys[Below(rng, n)];
       break;
     }
     case Pattern::Kind::Palette: {
@@ -62,6 +68,13 @@ void PatternRow(const Pattern& p, int y, int width, RowRandom& rng, uint32_t* va
       break;
     }
   }
+}
+
+RandomPatternRow::RandomPatternRow(const Pattern& p) : What_(p.What), Density_(p.Density) {
+  if (p.What == Pattern::Kind::Grey) Values_ = GreyLevels(p.Levels);
+  if (p.What == Pattern::Kind::Palette) Values_ = p.Colours;
+  Count_ = static_cast<uint32_t>(std::max<std::size_t>(Values_.size(), 1));
+  if (Values_.empty()) Values_.push_back(0);
 }
 
 }  // namespace px::stereo

@@ -1,7 +1,9 @@
 // The values a pattern gives the free pixels of one row.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "stereo/pattern.h"
 #include "stereo/row_random.h"
@@ -12,5 +14,41 @@ namespace px::stereo {
 // grey 0..255 replicated into the three bytes for Dots and Grey, 0xRRGGBB
 // for Palette and Texture. Random patterns draw one value a column from rng.
 void PatternRow(const Pattern& p, int y, int width, RowRandom& rng, uint32_t* values);
+
+// What PatternRow would put at any one column of a random pattern (Dots,
+// Grey or Palette), drawn for that column alone: only the pixels a row's
+// links leave free need a value, and they are a small part of the row.
+class RandomPatternRow {
+ public:
+  explicit RandomPatternRow(const Pattern& p);
+  // Draws each value's index in place of the value: grey levels (their low
+  // byte) looked up in index.
+  void DrawIndices(const std::array<uint8_t, 256>& index) {
+    for (uint32_t& v : Values_) v = index[v & 0xFF];
+  }
+  // The stream as PatternRow would take it.
+  void Start(const RowRandom& rng) { Rng_ = rng; }
+  uint32_t At(int x) const {
+    switch (What_) {
+      case Pattern::Kind::Dots: return Rng_.ByteAhead(static_cast<uint64_t>(x)) < Density_ ? 0xFFFFFFu : 0;
+      case Pattern::Kind::Grey:
+      case Pattern::Kind::Palette: return Values_[Below(Rng_.Ahead(static_cast<uint64_t>(x)), Count_)];
+      case Pattern::Kind::Texture: break;
+    }
+    return 0;
+  }
+  // A number in 0 .. n - 1 from the high 32 bits of a draw, without the
+  // bias of a modulo.
+  static uint32_t Below(uint64_t draw, uint32_t n) {
+    return static_cast<uint32_t>(((draw >> 32) * static_cast<uint64_t>(n)) >> 32);
+  }
+
+ private:
+  Pattern::Kind What_;
+  uint8_t Density_ = 0;
+  uint32_t Count_ = 1;
+  std::vector<uint32_t> Values_;  // the greys or colours drawn from
+  RowRandom Rng_{0, 0};
+};
 
 }  // namespace px::stereo

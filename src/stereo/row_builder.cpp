@@ -149,6 +149,22 @@ void RowBuilder::ColourDots(uint8_t density, RowRandom& rng, uint8_t* out) const
   rng = local;
 }
 
+void RowBuilder::ColourPattern(const RandomPatternRow& pattern, int factor, uint32_t* out) const {
+  const int32_t* same = Same_.data();
+  for (int x = Width_ - 1; x >= 0; --x) {
+    const int32_t to = same[x];
+    out[x] = to == x ? pattern.At(x / factor) : out[to];
+  }
+}
+
+void RowBuilder::ColourIndices(const RandomPatternRow& pattern, uint8_t* out) const {
+  const int32_t* same = Same_.data();
+  for (int x = Width_ - 1; x >= 0; --x) {
+    const int32_t to = same[x];
+    out[x] = to == x ? static_cast<uint8_t>(pattern.At(x)) : out[to];
+  }
+}
+
 void RowBuilder::ColourPattern(const uint32_t* pattern, int factor, uint32_t* out) const {
   const int32_t* same = Same_.data();
   for (int x = Width_ - 1; x >= 0; --x) {

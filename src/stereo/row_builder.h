@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "stereo/pattern_row.h"
 #include "stereo/geometry.h"
 #include "stereo/row_random.h"
 
@@ -37,6 +38,11 @@ class RowBuilder {
   // Any pattern: a free pixel x takes pattern[x / factor] (the pattern is
   // given at the output's resolution when the row is built oversampled).
   void ColourPattern(const uint32_t* pattern, int factor, uint32_t* out) const;
+  // The same for a random pattern, drawn only for the free pixels.
+  void ColourPattern(const RandomPatternRow& pattern, int factor, uint32_t* out) const;
+  // A random pattern of palette indices straight into a row of them, at the
+  // output's resolution.
+  void ColourIndices(const RandomPatternRow& pattern, uint8_t* out) const;
 
   // A texture, filled from the middle of the row outwards both ways: every
   // set of linked pixels takes the pattern at its member nearest the middle

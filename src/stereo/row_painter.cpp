@@ -16,13 +16,21 @@ RowPainter::RowPainter(const DepthMap& map, const StereogramSettings& s, const D
       Wide_(s.Width * s.Oversample),
       Sampler_(map, s.Width, s.Height, s.Nearest ? Scaling::Nearest : Scaling::Bilinear, s.Invert, s.Cross,
                s.Glasses == Anaglyph::None ? s.Oversample : 1, s.Fill ? Fit::Fill : Fit::Whole),
-      Builder_(tables, s.Glasses == Anaglyph::None ? Wide_ : 1, s.HiddenSurface) {
+      Builder_(tables, s.Glasses == Anaglyph::None ? Wide_ : 1, s.HiddenSurface),
+      Random_(s.Dots) {
   if (format == PixelFormat::Indexed) {
     Colours_ = ColoursOf(s);
     if (s.Dots.What == Pattern::Kind::Palette) {
       IndexDots_ = s.Dots;
       for (std::size_t i = 0; i < IndexDots_.Colours.size(); ++i) IndexDots_.Colours[i] = static_cast<uint32_t>(i);
+      Random_ = RandomPatternRow(IndexDots_);
+    } else if (s.Dots.What == Pattern::Kind::Grey) {
+      Random_.DrawIndices(Colours_.GreyIndex);
     }
+    // Indices drawn at the output's resolution need no filtering: the row
+    // is made in place.
+    IndicesInPlace_ = s.Oversample == 1 && s.Glasses == Anaglyph::None &&
+                      (s.Dots.What == Pattern::Kind::Palette || s.Dots.What == Pattern::Kind::Grey);
   }
   if (s.Glasses != Anaglyph::None) {
     Anaglyph_ = std::make_unique<AnaglyphRow>(s.Geo, s.Width);
@@ -49,12 +57,19 @@ void RowPainter::Paint(int y, uint8_t* out) {
       for (int x = 0; x < S_.Width; ++x) out = StorePixel(dots[x] ? 0xFFFFFFu : 0, Format_, out);
     return;
   }
-  const bool indices = Format_ == PixelFormat::Indexed && S_.Dots.What == Pattern::Kind::Palette;
-  PatternRow(indices ? IndexDots_ : S_.Dots, y, S_.Width, rng, Pattern_.data());
-  if (S_.Dots.What == Pattern::Kind::Texture)
+  if (S_.Dots.What == Pattern::Kind::Texture) {
+    PatternRow(S_.Dots, y, S_.Width, rng, Pattern_.data());
     Builder_.ColourFromCentre(Pattern_.data(), S_.Oversample, Values_.data());
-  else
-    Builder_.ColourPattern(Pattern_.data(), S_.Oversample, Values_.data());
+  } else if (IndicesInPlace_) {
+    Random_.Start(rng);
+    Builder_.ColourIndices(Random_, out);
+    return;
+  } else {
+    // A column's value as PatternRow would draw it, for the free pixels
+    // only.
+    Random_.Start(rng);
+    Builder_.ColourPattern(Random_, S_.Oversample, Values_.data());
+  }
   FilterDown(out);
 }
 

@@ -59,6 +59,8 @@ class RowPainter {
   // their indices in place of the colours (the same draws).
   PictureColours Colours_;
   Pattern IndexDots_;
+  RandomPatternRow Random_;  // a random pattern's draws (indices when IndicesInPlace_)
+  bool IndicesInPlace_ = false;
   std::vector<float> Scratch_;
   std::vector<uint8_t> Dots_;
   std::vector<uint32_t> Pattern_, Values_, Left_, Right_;

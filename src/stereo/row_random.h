@@ -24,6 +24,19 @@ class RowRandom {
     return b;
   }
 
+  // The word Next would return after `skipped` other draws, without
+  // drawing: the stream is a counter put through a mixer, so any draw can
+  // be read directly.
+  uint64_t Ahead(uint64_t skipped) const { return Mix(State_ + (skipped + 1) * Gamma); }
+
+  // Likewise the byte Byte would return after `skipped` other bytes.
+  uint8_t ByteAhead(uint64_t skipped) const {
+    const auto left = static_cast<uint64_t>(BytesLeft_);
+    if (skipped < left) return static_cast<uint8_t>(Bytes_ >> (8 * skipped));
+    skipped -= left;
+    return static_cast<uint8_t>(Ahead(skipped / 8) >> (8 * (skipped % 8)));
+  }
+
   // One random byte, from a word drawn 8 bytes at a time.
   uint8_t Byte() {
     if (BytesLeft_ == 0) {
