@@ -24,13 +24,12 @@ RowPainter::RowPainter(const DepthMap& map, const StereogramSettings& s, const D
       IndexDots_ = s.Dots;
       for (std::size_t i = 0; i < IndexDots_.Colours.size(); ++i) IndexDots_.Colours[i] = static_cast<uint32_t>(i);
       Random_ = RandomPatternRow(IndexDots_);
-    } else if (s.Dots.What == Pattern::Kind::Grey) {
-      Random_.DrawIndices(Colours_.GreyIndex);
     }
     // Indices drawn at the output's resolution need no filtering: the row
-    // is made in place.
+    // is made in place (grey levels filtered down are indexed after).
     IndicesInPlace_ = s.Oversample == 1 && s.Glasses == Anaglyph::None &&
                       (s.Dots.What == Pattern::Kind::Palette || s.Dots.What == Pattern::Kind::Grey);
+    if (IndicesInPlace_ && s.Dots.What == Pattern::Kind::Grey) Random_.DrawIndices(Colours_.GreyIndex);
   }
   if (s.Glasses != Anaglyph::None) {
     Anaglyph_ = std::make_unique<AnaglyphRow>(s.Geo, s.Width);
