@@ -12,7 +12,9 @@ namespace {
 constexpr std::size_t Window = 32768;
 constexpr std::size_t MinMatch = 4;
 constexpr std::size_t MaxMatch = 258;
-constexpr int HashBits = 15;
+// A small table (16 KiB) that stays in the nearest cache: the repeats
+// sought lie a few hundred bytes back, and newer positions overwrite older.
+constexpr int HashBits = 12;
 // Symbols a block holds before the next one starts: codes fitted to parts
 // of a piece, and a bounded symbol buffer.
 constexpr std::size_t BlockSymbols = 1 << 16;
