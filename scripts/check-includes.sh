@@ -61,9 +61,9 @@ done
 
 # The generator and its page writers show their public headers (in their
 # include/ folders) to the rest of the tree; their other headers are
-# internals, for their own files and the tests only.
+# internals, for their own files, the tests and the fuzz targets only.
 while IFS= read -r -d '' file; do
-  case $file in src/stereo/*|tests/*) continue ;; esac
+  case $file in src/stereo/*|tests/*|fuzz/*) continue ;; esac
   while IFS= read -r target; do
     case $target in
       stereo/pages/*) public=src/stereo/pages/include/$target inner=src/stereo/pages/${target#stereo/pages/} ;;

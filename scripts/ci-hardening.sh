@@ -65,7 +65,7 @@ step "fuzzing, ${fuzz_seconds}s per target"
 mkdir -p "$work/fuzz-corpus" "$work/fuzz-findings"
 found=0
 for target in rle_program_fuzzer program_keys_fuzzer terminal_input_fuzzer dos_names_fuzzer image_reader_fuzzer \
-    rle_agreement_fuzzer; do
+    rle_agreement_fuzzer deflate_encoder_fuzzer; do
   bin=$asan/fuzz/$target
   [ -x "$bin" ] || fail "fuzz target $target was not built"
   corpus=$work/fuzz-corpus/$target
