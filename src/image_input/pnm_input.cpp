@@ -54,6 +54,20 @@ class PnmParser {
     }
     return true;
   }
+  // n bytes of binary samples into dst: what is buffered, then straight
+  // from the file. False when the file ends or fails first.
+  bool Raw(uint8_t* dst, std::size_t n) {
+    const std::size_t have = std::min(n, Len_ - Pos_);
+    std::copy(B_ + Pos_, B_ + Pos_ + have, dst);
+    Pos_ += have;
+    for (std::size_t done = have; done < n;) {
+      const long got = F_.Read(dst + done, n - done);
+      if (got < 0) Failed_ = true;
+      if (got <= 0) return false;
+      done += static_cast<std::size_t>(got);
+    }
+    return true;
+  }
   bool Failed() const { return Failed_; }
 
  private:
@@ -139,14 +153,28 @@ bool ReadPnmGrey(files::InputFile& file, char kind, long maxSide, long maxPixels
   image.Max = static_cast<uint16_t>(hd.Colour ? 65535 : hd.Maxval);
   image.Level.clear();
   image.Bytes.clear();
+  const auto pixels = static_cast<std::size_t>(hd.Width * hd.Height);
   if (!hd.Colour && hd.Maxval <= 255 && narrow == NarrowSamples::Keep) {
-    image.Bytes.assign(static_cast<std::size_t>(hd.Width * hd.Height), 0);
+    if (hd.Binary) {
+      // Binary 8-bit grey: the samples are the map's bytes, read in place
+      // (the buffer is not cleared first: every byte is read into it).
+      image.Bytes.resize(pixels);
+      if (!parser->Raw(image.Bytes.data(), pixels)) {
+        error = parser->Failed() ? file.Error() : "'" + file.Path() + "' ends before all its pixels";
+        image.Bytes.clear();
+        return false;
+      }
+      if (hd.Maxval < 255)
+        for (uint8_t& b : image.Bytes) b = std::min(b, static_cast<uint8_t>(hd.Maxval));
+      return true;
+    }
+    image.Bytes.assign(pixels, 0);
     const bool read = ReadSamples(*parser, file, hd, error,
                                   [&](std::size_t i, const long* c) { image.Bytes[i] = static_cast<uint8_t>(c[0]); });
     if (!read) image.Bytes.clear();
     return read;
   }
-  image.Level.assign(static_cast<std::size_t>(hd.Width * hd.Height), 0);
+  image.Level.assign(pixels, 0);
   const float m = static_cast<float>(hd.Maxval);
   const bool read = ReadSamples(*parser, file, hd, error, [&](std::size_t i, const long* c) {
     image.Level[i] = hd.Colour ? static_cast<uint16_t>(std::lround(Luma(c[0] / m, c[1] / m, c[2] / m) * 65535.0f))
