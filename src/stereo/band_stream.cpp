@@ -65,10 +65,17 @@ uint8_t* StoreBlocks(const uint8_t* data, std::size_t size, bool final, uint8_t*
   return out;
 }
 
-// The thread's encoder, kept with its band from one band to the next.
-DeflateEncoder& Encoder(EncodedBand& band) {
-  if (!band.Codec) band.Codec = std::make_shared<DeflateEncoder>();
-  return *static_cast<DeflateEncoder*>(band.Codec.get());
+// The thread's encoder, kept with its band from one band to the next, and
+// the room it compresses into: as large as the data may need, it is touched
+// once per thread; the band's own bytes then take just what was made (a
+// quarter of it, often), so fresh output buffers cost few page faults.
+struct BandCodec {
+  DeflateEncoder Encoder;
+  std::vector<uint8_t> Room;
+};
+BandCodec& Codec(EncodedBand& band) {
+  if (!band.Codec) band.Codec = std::make_shared<BandCodec>();
+  return *static_cast<BandCodec*>(band.Codec.get());
 }
 
 // The Adler-32 of two pieces of data one after the other, from the checks
@@ -186,9 +193,12 @@ void BandStream::Compress(const uint8_t* pixels, int rows, bool last, EncodedBan
   } else {
     // Bytes per pixel repeat one separation apart, which the encoder looks
     // for first.
-    DeflateEncoder& encoder = Encoder(band);
-    out.resize(front + DeflateEncoder::Bound(raw.size()) + 4 * 5 + 5);
-    end = front + encoder.Compress(raw.data(), raw.size(), finish, out.data() + front);
+    BandCodec& codec = Codec(band);
+    if (codec.Room.size() < DeflateEncoder::Bound(raw.size())) codec.Room.resize(DeflateEncoder::Bound(raw.size()));
+    const std::size_t made = codec.Encoder.Compress(raw.data(), raw.size(), finish, codec.Room.data());
+    out.resize(front + made + 4 * 5 + 5);
+    std::memcpy(out.data() + front, codec.Room.data(), made);
+    end = front + made;
   }
   if (Alignment_ > 1) {
     for (int k = PaddingBlocks(end - front, last ? 5 : 0, Alignment_); k > 0; --k, end += 5)
