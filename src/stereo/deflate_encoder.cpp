@@ -295,11 +295,14 @@ std::size_t DeflateEncoder::FindMatches(const uint8_t* data, std::size_t begin, 
     uint32_t& slot = head[Hash(here)];
     const std::size_t seen = slot;
     slot = static_cast<uint32_t>(i + 1);
+    // The hash's candidate first (where the separation changes the match
+    // moves to another distance, and the hash knows it), then the last
+    // match's distance (the hash may have lost it to a newer position).
     std::size_t dist = 0;
-    if (last <= i && Load32(data + i - last) == here) {
-      dist = last;
-    } else if (seen && i - (seen - 1) <= Window && Load32(data + seen - 1) == here) {
+    if (seen && i - (seen - 1) <= Window && Load32(data + seen - 1) == here) {
       dist = i - (seen - 1);
+    } else if (last <= i && Load32(data + i - last) == here) {
+      dist = last;
     }
     if (!dist) {
       *symbol++ = data[i];

@@ -72,7 +72,7 @@ class RasterEncoder {
 // PNG: Bilevel as 1-bit grey, Grey8 as 8-bit grey, Rgb8 as 8-bit RGB,
 // Indexed as a palette image at IndexBits of its palette; the
 // resolution in a pHYs chunk. Deflate made for stereogram rows: fast and
-// greedy, the repeats one separation back found first.
+// greedy, for rows that repeat one separation back.
 std::unique_ptr<RasterEncoder> MakePngEncoder(const RasterInfo& info);
 
 // Binary PGM (Bilevel and Grey8) or PPM (Rgb8, and Indexed, its palette's
