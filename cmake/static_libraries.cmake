@@ -38,10 +38,13 @@ endfunction()
 # spends before it does anything), and their relative relocations are packed
 # (DT_RELR, glibc 2.36), so the loader reads a few kilobytes of them instead
 # of a few hundred, and the parts of the runtime they never call are left
-# out. The modules they load keep the shared runtime; nothing
+# out. Only the shared libraries whose symbols they use are recorded as
+# needed (--as-needed): a library that comes with one of ours, such as libpng
+# with the depth tools, costs nothing unless the code that calls it is linked
+# in. The modules they load keep the shared runtime; nothing
 # crosses between the two but plain data (strings and vectors, whose memory
 # both copies take from the same malloc).
 function(px_quick_start target)
   target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc LINKER:-z,pack-relative-relocs
-    LINKER:--gc-sections LINKER:-O1)
+    LINKER:--gc-sections LINKER:-O1 LINKER:--as-needed)
 endfunction()

@@ -157,10 +157,6 @@ void TurnUpright(JpegPixels& p, int orientation) {
   p.Samples = std::move(out);
 }
 
-bool LooksLikeJpeg(const std::vector<uint8_t>& bytes) {
-  return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
-}
-
 bool DecodeJpeg(files::InputFile& file, int channels, long maxSide, long maxPixels, JpegPixels& pixels,
                 std::string& error) {
   std::FILE* stream = file.Stream();

@@ -12,8 +12,11 @@
 
 namespace px::image {
 
-// Whether the bytes start as a JPEG file does.
-bool LooksLikeJpeg(const std::vector<uint8_t>& bytes);
+// Whether the bytes start as a JPEG file does (inline: the readers that need
+// no libjpeg ask it too).
+inline bool LooksLikeJpeg(const std::vector<uint8_t>& bytes) {
+  return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
 
 // 8-bit samples, rows top to bottom, Channels to a pixel (1 grey, 3 RGB).
 struct JpegPixels {

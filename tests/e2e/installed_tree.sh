@@ -81,6 +81,14 @@ fail() { echo "FAIL (installed): $*"; tmux -S "$work/sock" capture-pane -p -t e2
   fail "parallaxor-stereogram KNOT.stl: $(cat "$work/knot.out")"
 grep -q 'from a model' "$work/knot.out" || fail "the summary of the model: $(cat "$work/knot.out")"
 "$prefix/bin/parallaxor-stereogram" --text "Hi" -o "$work/hi.png" --quiet || fail "parallaxor-stereogram --text"
+# A colour PNG as the depth and as a texture, and the depth saved: the PNG
+# and JPEG support, a module too, found beside the program; the saved 16-bit
+# depth read back by the command's own reader.
+icon=$prefix/share/icons/hicolor/64x64/apps/parallaxor.png
+"$prefix/bin/parallaxor-stereogram" "$icon" --texture "$icon" --save-depth "$work/icon-depth.png" \
+  -o "$work/icon.png" --size 200x100 --quiet || fail "parallaxor-stereogram with a colour PNG"
+"$prefix/bin/parallaxor-stereogram" "$work/icon-depth.png" -o "$work/again.png" --size 200x100 --quiet ||
+  fail "parallaxor-stereogram on the saved depth"
 T() { tmux -S "$work/sock" -f /dev/null "$@"; }
 wait_for() {
   local end=$((SECONDS + 5))

@@ -13,6 +13,7 @@
 
 #include "image_input/grey_image.h"
 #include "image_input/grey_png.h"
+#include "image_input/quick_grey_image.h"
 #include "support/temp_dir.h"
 
 namespace px::image {
@@ -195,6 +196,62 @@ TEST_F(GreyPng, DamageIsLeftToLibpngWhichRefusesIt) {
   std::string error;
   EXPECT_FALSE(DecodeGreyPng(noEnd.data(), noEnd.size(), quick));
   EXPECT_FALSE(ReadGreyImage(Save(noEnd), read, error));
+}
+
+// The readers built into parallaxor-stereogram (no libpng, no libjpeg) read
+// the usual maps themselves, refuse what the header already refuses, and
+// leave every other PNG and JPEG to the full readers, never reading one
+// wrongly.
+TEST_F(GreyPng, TheBuiltInReadersTakeTheUsualMapsAndLeaveTheRest) {
+  const Picture p8 = Make(37, 9, 8), p16 = Make(37, 9, 16);
+  const std::vector<uint8_t> plain = WritePng(p8, PNG_ALL_FILTERS);
+  std::vector<uint8_t> colour = plain;  // the header says RGB: what follows is never looked at
+  colour[25] = 2;
+  std::vector<uint8_t> huge = plain;  // 20000 dots wide
+  huge[16] = 0, huge[17] = 0, huge[18] = 0x4E, huge[19] = 0x20;
+  std::vector<uint8_t> damaged = plain;
+  damaged[plain.size() - 20] ^= 0x10;
+  std::vector<uint8_t> pgm = {'P', '5', ' ', '3', '7', ' ', '9', ' ', '2', '5', '5', '\n'};
+  for (uint16_t v : p8.Samples) pgm.push_back(static_cast<uint8_t>(v));
+  const std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0};
+  const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o', '\n'};
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> File;
+    QuickRead Result;
+    const Picture* Samples;  // when read
+    const char* Message;     // the start of the error, when refused
+  } cases[] = {
+      {"plain grey, 8 bits", plain, QuickRead::Done, &p8, nullptr},
+      {"plain grey, 16 bits", WritePng(p16, PNG_ALL_FILTERS), QuickRead::Done, &p16, nullptr},
+      {"PGM", pgm, QuickRead::Done, &p8, nullptr},
+      {"interlaced", WritePng(p8, PNG_ALL_FILTERS, -1, true), QuickRead::Other, nullptr, nullptr},
+      {"transparency", WritePng(p8, PNG_ALL_FILTERS, 3), QuickRead::Other, nullptr, nullptr},
+      {"damaged", damaged, QuickRead::Other, nullptr, nullptr},
+      {"colour", colour, QuickRead::Other, nullptr, nullptr},
+      {"JPEG", jpeg, QuickRead::Other, nullptr, nullptr},
+      {"too large", huge, QuickRead::Failed, nullptr, "too large: 20000 x 9"},
+      {"not a picture", text, QuickRead::Failed, nullptr, "is neither a PNG, a PGM/PPM nor a JPEG image"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = Save(c.File);
+    GreyImage read;
+    std::string error;
+    ASSERT_EQ(ReadQuickGreyImage(path, read, error), c.Result) << error;
+    if (c.Samples) {
+      EXPECT_EQ(read.Width, c.Samples->Width);
+      EXPECT_EQ(read.Level, c.Samples->Samples);
+    }
+    if (c.Message) {
+      EXPECT_NE(error.find(c.Message), std::string::npos) << error;
+      EXPECT_NE(error.find(path), std::string::npos) << error;
+      // The full reader says the same.
+      std::string full;
+      EXPECT_FALSE(ReadGreyImage(path, read, full));
+      EXPECT_EQ(full, error);
+    }
+  }
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 #include <system_error>
 
 #include "files/output_file.h"
-#include "image_input/grey_image.h"
+#include "image_input/quick_grey_image.h"
+#include "parallaxor-stereogram/picture_module.h"
 #include "parallaxor-stereogram/scene_module.h"
 #include "parallaxor-stereogram/standard_input.h"
 #include "rle/rle_decode.h"
-#include "scenes/depth_png.h"
 #include "scenes/depth_tools.h"
 
 namespace px::stereogram_tool {
@@ -62,6 +62,13 @@ bool StartsAsPicture(const std::string& path) {
   if (n >= 8 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') return true;
   if (n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return true;
   return n >= 2 && b[0] == 'P' && b[1] >= '1' && b[1] <= '6';
+}
+
+const PictureModule& Pictures() {
+  std::string error;
+  const PictureModule* module = LoadPictureModule(error);
+  if (!module) throw InputFailure{ExitError, error};
+  return *module;
 }
 
 const SceneModule& Scenes() {
@@ -126,8 +133,16 @@ DepthInput FromModel(const Job& job, const SceneFrame& f) {
 stereo::DepthMap FromPicture(const std::string& path) {
   image::GreyImage grey;
   std::string error;
-  // 8-bit samples stay a byte each: the map is held at half the size.
-  if (!image::ReadGreyImage(path, grey, error, image::NarrowSamples::Keep)) throw InputFailure{ExitError, error};
+  // 8-bit samples stay a byte each: the map is held at half the size. The
+  // usual maps are read here; other PNGs and JPEGs by the picture module.
+  constexpr image::NarrowSamples narrow = image::NarrowSamples::Keep;
+  switch (image::ReadQuickGreyImage(path, grey, error, narrow)) {
+    case image::QuickRead::Done: break;
+    case image::QuickRead::Failed: throw InputFailure{ExitError, error};
+    case image::QuickRead::Other:
+      if (!Pictures().ReadGreyImage(path, grey, error, narrow)) throw InputFailure{ExitError, error};
+      break;
+  }
   stereo::DepthMap map;
   map.Width = grey.Width;
   map.Height = grey.Height;
@@ -195,7 +210,7 @@ void AdjustDepth(const Job& job, double dpi, double pictureScale, stereo::DepthM
     if (!file.Open(d.SaveDepth, error)) throw InputFailure{ExitError, error};
     const auto write = [&](const uint8_t* data, std::size_t size) { return file.Write(data, size); };
     std::string why;
-    if (!scenes::WriteDepthPng(image, write, why)) {
+    if (!Pictures().WriteDepthPng(image, write, why)) {
       if (file.Commit(error)) error = "cannot write '" + d.SaveDepth + "': " + why;
       throw InputFailure{ExitError, error};
     }

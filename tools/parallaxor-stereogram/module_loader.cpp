@@ -7,7 +7,13 @@
 #include <string>
 
 #include "parallaxor-stereogram/animation_module.h"
+#include "parallaxor-stereogram/picture_module.h"
 #include "parallaxor-stereogram/scene_module.h"
+
+// Defined where the picture module's entry is linked into the program
+// itself (rlekit, which links libpng and libjpeg anyway); left undefined,
+// and so null, in parallaxor-stereogram.
+extern "C" const void* parallaxor_picture_module() __attribute__((weak));
 
 #ifndef PX_MODULE_RELATIVE_DIR
 #define PX_MODULE_RELATIVE_DIR "../lib/parallaxor/modules"
@@ -80,6 +86,11 @@ bool ValidAnimation(const void* table) {
          m->FramesChangedBy && m->ReadFirstFrame && m->MakeWriter && m->InfoFor && m->Render;
 }
 
+bool ValidPictures(const void* table) {
+  const auto* m = static_cast<const PictureModule*>(table);
+  return m->Version == PictureModuleVersion && m->ReadGreyImage && m->ReadTexture && m->WriteDepthPng;
+}
+
 }  // namespace
 
 const SceneModule* LoadSceneModule(std::string& error) {
@@ -98,6 +109,19 @@ const AnimationModule* LoadAnimationModule(std::string& error) {
   });
   if (!loaded.Table) error = loaded.Error;
   return static_cast<const AnimationModule*>(loaded.Table);
+}
+
+const PictureModule* LoadPictureModule(std::string& error) {
+  static std::once_flag once;
+  static Loaded loaded;
+  std::call_once(once, [] {
+    if (parallaxor_picture_module)
+      loaded.Table = parallaxor_picture_module();
+    else
+      loaded = Load(PictureModuleFile, PictureModuleEntry, "the PNG and JPEG support", &ValidPictures);
+  });
+  if (!loaded.Table) error = loaded.Error;
+  return static_cast<const PictureModule*>(loaded.Table);
 }
 
 }  // namespace px::stereogram_tool

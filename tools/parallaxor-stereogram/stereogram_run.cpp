@@ -16,11 +16,11 @@
 #include <thread>
 
 #include "files/output_file.h"
-#include "image_input/texture_input.h"
 #include "parallaxor-stereogram/animation_run.h"
 #include "parallaxor-stereogram/command_line.h"
 #include "parallaxor-stereogram/depth_input.h"
 #include "parallaxor-stereogram/page_output.h"
+#include "parallaxor-stereogram/picture_module.h"
 #include "parallaxor-stereogram/progress_bar.h"
 #include "parallaxor-stereogram/standard_input.h"
 #include "stereo/stereogram.h"
@@ -145,7 +145,8 @@ Picture MakeSettings(const Job& job, const stereo::DepthMap& map, const PictureS
   if (s.Dots.What == stereo::Pattern::Kind::Texture) {
     p.Texture = std::make_unique<stereo::ColourTexture>();
     std::string error;
-    if (!image::ReadTexture(job.Texture, *p.Texture, error)) throw Failure{ExitError, error};
+    const PictureModule* pictures = LoadPictureModule(error);
+    if (!pictures || !pictures->ReadTexture(job.Texture, *p.Texture, error)) throw Failure{ExitError, error};
     s.Dots.Texture = p.Texture.get();
   }
   // A page draws the marks in its margin; a plain image gets a strip of them.
