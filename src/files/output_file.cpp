@@ -167,6 +167,11 @@ std::string RandomSuffix() {
   return s;
 }
 
+// How much a file written in pieces gathers before its write to the disk is
+// started: often enough that Commit's flush finds little left to wait for,
+// seldom enough that the calls cost nothing to speak of.
+constexpr uint64_t WriteBackStep = 256 * 1024;
+
 // Gives the unnamed file of fd the name path; false with errno set.
 bool LinkUnnamed(int fd, const std::string& path) {
   if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
@@ -196,6 +201,7 @@ bool OutputFile::Open(const std::string& path, std::string& error, OutputName na
   Path_ = path;
   Errno_ = 0;
   Direct_ = false;
+  Written_ = WriteBack_ = 0;
   const auto fail = [&](const std::string& why) {
     error = "cannot write '" + path + "': " + why;
     return false;
@@ -267,7 +273,18 @@ bool OutputFile::Write(const uint8_t* data, std::size_t size) {
     }
     done += static_cast<std::size_t>(n);
   }
+  Written_ += size;
+  if (!Direct_ && Written_ - WriteBack_ >= WriteBackStep) StartWriteBack();
   return true;
+}
+
+void OutputFile::StartWriteBack() {
+  // Only starts the write of what is written so far and returns: Commit's
+  // fsync is still what makes the file safe, but the disk has been busy
+  // with it meanwhile. A file system that cannot do this loses nothing.
+  (void)::sync_file_range(Fd_, static_cast<off_t>(WriteBack_), static_cast<off_t>(Written_ - WriteBack_),
+                          SYNC_FILE_RANGE_WRITE);
+  WriteBack_ = Written_;
 }
 
 std::string OutputFile::WriteError() const {

@@ -63,6 +63,9 @@ class OutputFile {
   int Fd_ = -1;
   int Errno_ = 0;  // of the first failed write
   bool Direct_ = false;
+  uint64_t Written_ = 0;    // bytes written to the file so far
+  uint64_t WriteBack_ = 0;  // bytes whose write to the disk has been started
+  void StartWriteBack();
 };
 
 // Whether an output name leads to this process's standard output (so the
