@@ -142,19 +142,31 @@ bool DecodeGreyPng(const uint8_t* data, std::size_t size, GreyImage& image, Narr
   std::vector<uint8_t> rows(2 * (rowBytes + 1), 0);
   uint8_t* row = rows.data();
   uint8_t* prev = rows.data() + rowBytes + 1;
-  for (std::size_t y = 0; y < h; ++y) {
+  if (keepBytes) {
+    // Straight into place: the row above is already there, unfiltered, and
+    // a row without a filter (the commonest) is only moved.
+    for (std::size_t y = 0; y < h; ++y) {
+      const uint8_t* src = in + y * (rowBytes + 1);
+      uint8_t* out = bytes + y * w;
+      const uint8_t* above = y == 0 ? prev + 1 : out - w;
+      if (src[0] == 0) {
+        std::memmove(out, src + 1, w);
+        continue;
+      }
+      std::memcpy(row, src, rowBytes + 1);
+      if (!Unfilter(row[0], row + 1, above, rowBytes, bpp)) return false;
+      std::memcpy(out, row + 1, w);
+    }
+  }
+  for (std::size_t y = 0; y < h && !keepBytes; ++y) {
     std::memcpy(row, in + y * (rowBytes + 1), rowBytes + 1);
     if (!Unfilter(row[0], row + 1, prev + 1, rowBytes, bpp)) return false;
     const uint8_t* s = row + 1;
-    if (keepBytes) {
-      std::memcpy(bytes + y * w, s, w);
-    } else {
-      uint16_t* out = level.data() + y * w;
-      if (bpp == 1)
-        for (std::size_t x = 0; x < w; ++x) out[x] = s[x];
-      else
-        for (std::size_t x = 0; x < w; ++x) out[x] = static_cast<uint16_t>(s[2 * x] << 8 | s[2 * x + 1]);
-    }
+    uint16_t* out = level.data() + y * w;
+    if (bpp == 1)
+      for (std::size_t x = 0; x < w; ++x) out[x] = s[x];
+    else
+      for (std::size_t x = 0; x < w; ++x) out[x] = static_cast<uint16_t>(s[2 * x] << 8 | s[2 * x + 1]);
     std::swap(row, prev);
   }
   image.Width = static_cast<int>(w);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "files/input_file.h"
@@ -89,8 +90,13 @@ QuickRead ReadQuickGreyImage(const std::string& path, GreyImage& image, std::str
   // before its data are read.
   files::InputFile file;
   if (!file.Open(path, error)) return QuickRead::Failed;
-  constexpr std::size_t HeaderBytes = 256 * 1024;
-  const std::vector<uint8_t>& head = file.Peek(HeaderBytes);
+  // A PNG tells its size in its first 33 bytes; a PGM's comments or a
+  // JPEG's leading segments may push the size much further, so those are
+  // looked at further ahead.
+  constexpr std::size_t PngHeaderBytes = 4096, HeaderBytes = 256 * 1024;
+  const std::vector<uint8_t>* peeked = &file.Peek(PngHeaderBytes);
+  if (peeked->size() < 8 || std::memcmp(peeked->data(), PngSignature, 8) != 0) peeked = &file.Peek(HeaderBytes);
+  const std::vector<uint8_t>& head = *peeked;
   long w = 0, h = 0;
   if (DeclaredSize(head, w, h) && !SizeTaken(w, h)) {
     error = TooLargeMessage(path, w, h);
@@ -103,10 +109,13 @@ QuickRead ReadQuickGreyImage(const std::string& path, GreyImage& image, std::str
     // is one this reader does not decode exactly as libpng would.
     if (!IsPlainGreyPng(head.data(), head.size()) || file.Left() > 2 * static_cast<uint64_t>(w) * h * 2 + (16u << 20))
       return QuickRead::Other;
-    std::vector<uint8_t> whole(static_cast<std::size_t>(file.Left()));
+    // Read once into memory that is not cleared first: clearing would
+    // only take its pages before the read writes them.
+    const std::size_t size = static_cast<std::size_t>(file.Left());
+    const std::unique_ptr<uint8_t[]> whole(new uint8_t[size ? size : 1]);
     std::size_t got = 0;
-    while (got < whole.size()) {
-      const long n = file.Read(whole.data() + got, whole.size() - got);
+    while (got < size) {
+      const long n = file.Read(whole.get() + got, size - got);
       if (n < 0) {
         error = file.Error();
         return QuickRead::Failed;
@@ -114,8 +123,7 @@ QuickRead ReadQuickGreyImage(const std::string& path, GreyImage& image, std::str
       if (n == 0) break;
       got += static_cast<std::size_t>(n);
     }
-    whole.resize(got);
-    return DecodeGreyPng(whole.data(), whole.size(), image, narrow) ? QuickRead::Done : QuickRead::Other;
+    return DecodeGreyPng(whole.get(), got, image, narrow) ? QuickRead::Done : QuickRead::Other;
   }
   if (head.size() >= 3 && head[0] == 'P' && std::strchr("2356", head[1]) && head[1] != 0)
     return ReadPnmGrey(file, static_cast<char>(head[1]), MaxSide, MaxPixels, narrow, image, error) ? QuickRead::Done

@@ -109,6 +109,11 @@ TEST_F(GreyPng, EveryFilterAtBothDepthsGivesBackTheSamples) {
         EXPECT_EQ(quick.Height, 9);
         EXPECT_EQ(quick.Max, depth == 16 ? 65535 : 255);
         EXPECT_EQ(quick.Level, p.Samples);
+        if (depth == 8) {  // kept a byte a sample, unfiltered straight into place
+          GreyImage narrow;
+          ASSERT_TRUE(DecodeGreyPng(file.data(), file.size(), narrow, NarrowSamples::Keep));
+          EXPECT_EQ(std::vector<uint16_t>(narrow.Bytes.begin(), narrow.Bytes.end()), p.Samples);
+        }
         GreyImage read;
         std::string error;
         ASSERT_TRUE(ReadGreyImage(Save(file), read, error)) << error;
