@@ -5,10 +5,10 @@
 #
 # px_static_package(PREFIX) takes the result of
 # pkg_check_modules(PREFIX ... IMPORTED_TARGET pkg) and defines the target
-# px_static::PREFIX: for an executable the archive with the libraries it
-# needs in turn, for a shared module (whose code must be position-independent,
-# which Debian's archives are not) or where there is no archive the shared
-# library's own target.
+# px_static::PREFIX: for an executable, or a module made with
+# px_quick_module, the archive with the libraries it needs in turn; for any
+# other shared module or where there is no archive the shared library's own
+# target.
 function(px_static_package prefix)
   set(target px_static::${prefix})
   if(TARGET ${target})
@@ -23,7 +23,7 @@ function(px_static_package prefix)
   endif()
   set(rest ${${prefix}_STATIC_LIBRARIES})
   list(REMOVE_AT rest 0)
-  set(program "$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>")
+  set(program "$<OR:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>,$<BOOL:$<TARGET_PROPERTY:PX_STATIC_ARCHIVES>>>")
   set(links "$<${program}:${${prefix}_ARCHIVE}>" "$<$<NOT:${program}>:PkgConfig::${prefix}>")
   foreach(lib IN LISTS rest)
     list(APPEND links "$<${program}:${lib}>")
@@ -47,4 +47,17 @@ endfunction()
 function(px_quick_start target)
   target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc LINKER:-z,pack-relative-relocs
     LINKER:--gc-sections LINKER:-O1 LINKER:--as-needed)
+endfunction()
+
+# A module that a common run loads (the picture module: any texture, JPEG or
+# colour PNG) starts as the tools do: its own copy of the C++ runtime and of
+# the small libraries, whose archives are position-independent here, so that
+# loading it maps the few shared libraries it cannot carry (libpng, libjpeg)
+# and not libstdc++, whose own relocations were most of the module's loading
+# time. Nothing of the copies is exported (--exclude-libs): the module's one
+# entry is all the program sees.
+function(px_quick_module target)
+  set_target_properties(${target} PROPERTIES PX_STATIC_ARCHIVES ON)
+  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc LINKER:--exclude-libs,ALL
+    LINKER:-z,pack-relative-relocs LINKER:--gc-sections LINKER:-O1 LINKER:--as-needed)
 endfunction()
