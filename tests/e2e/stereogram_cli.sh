@@ -61,6 +61,27 @@ printf 'broken' >"$work/err/B.RLE"
 [ $? -eq 1 ] || bad "an invalid .RLE picture does not give status 1"
 [ -e "$work/err/X.png" ] && bad "an invalid picture left a file"
 
+# Without the PNG and JPEG support (a module of its own), the usual depth
+# maps, a plain grey PNG and a PGM, still make the same pictures; a texture,
+# which needs the module, is refused in one line and leaves nothing.
+mkdir "$work/nomod" "$work/nomod/modules"
+"$cmd" "$src/samples/SPHERE.RLE" --save-depth "$work/nomod/depth.png" --quiet || bad "--save-depth"
+printf 'P5 4 2 255\n\0\100\200\377\377\200\100\0' >"$work/nomod/depth.pgm"
+picture=(--size 400x200 --dpi 100 --seed 3 --quiet)
+for map in depth.png depth.pgm; do
+  "$cmd" "$work/nomod/$map" -o "$work/nomod/with.png" "${picture[@]}" || bad "$map with the module"
+  PARALLAXOR_MODULE_DIR=$work/nomod/modules "$cmd" "$work/nomod/$map" -o "$work/nomod/without.png" "${picture[@]}" ||
+    bad "$map without the module"
+  cmp -s "$work/nomod/with.png" "$work/nomod/without.png" || bad "$map: not the same picture without the module"
+done
+rm "$work/nomod/with.png" "$work/nomod/without.png"
+PARALLAXOR_MODULE_DIR=$work/nomod/modules "$cmd" "$work/nomod/depth.png" -o "$work/nomod/t.png" \
+  --texture "$work/nomod/depth.png" 2>"$work/stderr"
+[ $? -eq 2 ] || bad "a texture without the module does not give status 2"
+grep -qx "parallaxor-stereogram: cannot load the PNG and JPEG support: .*parallaxor-pictures.so.*" "$work/stderr" ||
+  bad "a texture without the module: $(cat "$work/stderr")"
+[ -e "$work/nomod/t.png" ] && bad "a texture without the module left a file"
+
 # Ctrl+C part way through an animation leaves no file and no temporary one:
 # a model turning in many large frames takes seconds, and is stopped after
 # its first frames.
