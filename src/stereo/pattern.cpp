@@ -64,7 +64,9 @@ void PatternRow(const Pattern& p, int y, int width, RowRandom& rng, uint32_t* va
     case Pattern::Kind::Texture: {
       const ColourTexture& t = *p.Texture;
       const uint32_t* row = t.Rgb.data() + static_cast<std::size_t>(y % t.Height) * t.Width;
-      for (int x = 0; x < width; ++x) values[x] = row[x % t.Width];
+      // The tile's row again and again, a whole copy at a time.
+      for (int x = 0; x < width; x += t.Width)
+        std::copy_n(row, std::min(t.Width, width - x), values + x);
       break;
     }
   }

@@ -4,23 +4,14 @@
 #include <cstdlib>
 
 namespace px::stereo {
-namespace {
-
-// A bound below any ray: what lies beyond the row.
-constexpr int64_t Nothing = INT64_MIN / 4;
-
-}  // namespace
-
 RowBuilder::RowBuilder(const DepthTables& tables, int width, bool hiddenSurface)
     : T_(tables), Width_(width), HiddenSurface_(hiddenSurface), Pad_(tables.Reach + 2) {
   Levels_.assign(static_cast<std::size_t>(width) + 2 * Pad_, 0);
-  RightRise_.assign(Levels_.size(), Nothing);
-  LeftRise_.assign(Levels_.size(), Nothing);
+  RightRise_.assign(Levels_.size(), Below);
+  LeftRise_.assign(Levels_.size(), Below);
   SmallTop_.assign((Levels_.size() + Small - 1) / Small, 0);
   BigTop_.assign((Levels_.size() + Big - 1) / Big, 0);
   Same_.resize(static_cast<std::size_t>(width));
-  Identity_.resize(static_cast<std::size_t>(width));
-  for (int x = 0; x < width; ++x) Identity_[x] = x;
 }
 
 // Walks outwards from x along the rays to both eyes: the point is hidden from
@@ -34,10 +25,9 @@ bool RowBuilder::BothEyesSee(int x, int level) const { return !HiddenOn<1>(x, le
 // block begins is passed at once: the ray only rises across it.
 template <int Side>
 bool RowBuilder::HiddenOn(int x, int level) const {
-  const int64_t slow = T_.SlowestStep;
   const int64_t at = Pad_ + x;
   const int64_t rowFirst = Pad_, rowEnd = Pad_ + Width_;  // the row's columns in Levels_
-  const int64_t* bound = (Side > 0 ? RightRise_ : LeftRise_).data();
+  const int32_t* bound = (Side > 0 ? RightRise_ : LeftRise_).data();
   const uint16_t* lv = Levels_.data();
   const int64_t base = static_cast<int64_t>(level) * RayScale;
   const int64_t step = T_.RayStep[level];
@@ -59,33 +49,65 @@ bool RowBuilder::HiddenOn(int x, int level) const {
     }
     if (lv[i] * int64_t{RayScale} >= ray) return true;
     // The bound covers the columns beyond i.
-    const int64_t rise = bound[i];
-    if ((Side > 0 ? rise + (x + t) * slow : rise - (x - t) * slow) < ray) return false;
+    if (bound[i] < ray) return false;
     ++t;
   }
 }
 
+namespace {
+
+// The highest of n levels. Called with a constant n, the loop has a known
+// count and the compiler takes many columns a step.
+template <typename T>
+T Highest(const T* v, std::size_t n) {
+  T top = 0;
+  for (std::size_t i = 0; i < n; ++i) top = std::max(top, v[i]);
+  return top;
+}
+
+}  // namespace
+
 void RowBuilder::BlockHeights() {
   const std::size_t n = Levels_.size();
-  for (std::size_t b = 0; b < SmallTop_.size(); ++b) {
-    const auto from = Levels_.begin() + static_cast<std::ptrdiff_t>(b * Small);
-    SmallTop_[b] = *std::max_element(from, from + static_cast<std::ptrdiff_t>(std::min<std::size_t>(Small, n - b * Small)));
-  }
+  const uint16_t* lv = Levels_.data();
+  const std::size_t whole = n / Small;
+  for (std::size_t b = 0; b < whole; ++b) SmallTop_[b] = Highest(lv + b * Small, Small);
+  if (whole < SmallTop_.size()) SmallTop_[whole] = Highest(lv + whole * Small, n - whole * Small);
   constexpr std::size_t per = Big / Small;
+  const uint16_t* small = SmallTop_.data();
   for (std::size_t b = 0; b < BigTop_.size(); ++b) {
-    const auto from = SmallTop_.begin() + static_cast<std::ptrdiff_t>(b * per);
-    BigTop_[b] = *std::max_element(from, from + static_cast<std::ptrdiff_t>(std::min(per, SmallTop_.size() - b * per)));
+    const std::size_t from = b * per;
+    BigTop_[b] = from + per <= SmallTop_.size() ? Highest(small + from, per) : Highest(small + from, SmallTop_.size() - from);
   }
 }
 
+// The bound sinks by slow a column and rises to each level it passes:
+// bound(x - 1) = max(bound(x), level(x)) - slow. Four columns a step, the
+// next step's bound taken from this one's in two operations (the four
+// levels' share is worked out beside it), not eight: max and subtraction
+// commute exactly in integers, so every bound comes out the same.
 void RowBuilder::RightBounds() {
   const uint16_t* lv = Levels();
-  int64_t* right = RightRise_.data() + Pad_;
-  const int64_t slow = T_.SlowestStep;
-  int64_t rise = Nothing;
-  for (int x = Width_ - 1; x >= 0; --x) {
+  int32_t* right = RightRise_.data() + Pad_;
+  const int32_t s = T_.SlowestStep;
+  int32_t rise = Below;
+  int x = Width_ - 1;
+  for (; x >= 3; x -= 4) {
+    const int32_t a0 = lv[x] * RayScale, a1 = lv[x - 1] * RayScale;
+    const int32_t a2 = lv[x - 2] * RayScale, a3 = lv[x - 3] * RayScale;
+    const int32_t c1 = a0 - s;
+    const int32_t c2 = std::max(c1 - s, a1 - s);
+    const int32_t c3 = std::max(c2 - s, a2 - s);
+    const int32_t c4 = std::max(c3 - s, a3 - s);
     right[x] = rise;
-    rise = std::max(rise, static_cast<int64_t>(lv[x]) * RayScale - x * slow);
+    right[x - 1] = std::max(rise - s, c1);
+    right[x - 2] = std::max(rise - 2 * s, c2);
+    right[x - 3] = std::max(rise - 3 * s, c3);
+    rise = std::max(rise - 4 * s, c4);
+  }
+  for (; x >= 0; --x) {
+    right[x] = rise;
+    rise = std::max(rise, lv[x] * RayScale) - s;
   }
 }
 
@@ -95,28 +117,28 @@ void RowBuilder::Link(RowRandom& rng) {
   const int width = Width_;
   const uint16_t* lv = Levels();
   int32_t* same = Same_.data();
-  std::copy(Identity_.begin(), Identity_.end(), same);
+  for (int x = 0; x < width; ++x) same[x] = x;
   const bool hidden = HiddenSurface_;
   if (hidden) {
     RightBounds();
     BlockHeights();
   }
   const int32_t* sepOf = T_.Sep.data();
-  const int64_t* rightRise = RightRise_.data() + Pad_;
-  int64_t* leftRise = LeftRise_.data() + Pad_;
-  const int64_t slow = T_.SlowestStep;
-  int64_t rise = Nothing;
+  const int32_t* rightRise = RightRise_.data() + Pad_;
+  int32_t* leftRise = LeftRise_.data() + Pad_;
+  const int32_t slow = T_.SlowestStep;
+  int32_t rise = Below;
   // Odd separations cannot be halved: the whole row rounds the half down or
   // up, at random, so that over the rows the picture has no sideways shift
   // (and neighbouring columns of one depth never ask for the same pair).
   const int roundUp = static_cast<int>(rng.Bit());
   for (int x = 0; x < width; ++x) {
     const int level = lv[x];
-    const int64_t base = static_cast<int64_t>(level) * RayScale;
+    const int32_t base = level * RayScale;
     // The left bound of x is complete here: it needs only columns before x.
-    const int64_t leftBound = rise - x * slow;
+    const int32_t leftBound = rise;
     leftRise[x] = rise;
-    rise = std::max(rise, base + x * slow);
+    rise = std::max(rise, base) - slow;
     const int s = sepOf[level];
     int left = x - (s >> 1);
     left -= s & roundUp;
@@ -124,7 +146,7 @@ void RowBuilder::Link(RowRandom& rng) {
     if (left < 0 || right >= width) continue;
     // Most of a picture is smooth: nothing beside x stands above the slowest
     // ray from it, and the walk is not needed.
-    if (hidden && (rightRise[x] + x * slow >= base || leftBound >= base) && !BothEyesSee(x, level)) continue;
+    if (hidden && (rightRise[x] >= base || leftBound >= base) && !BothEyesSee(x, level)) continue;
     // Keep the chains: move the pair along the links already made from left
     // until it closes on left itself or on right.
     for (int k = same[left]; k != left && k != right; k = same[left]) {
@@ -183,15 +205,19 @@ void RowBuilder::ColourFromCentre(const uint32_t* pattern, int factor, uint32_t*
   Anchor_.resize(Same_.size());
   int32_t* root = Root_.data();
   int32_t* anchor = Anchor_.data();
-  // Links point right, so a set's rightmost pixel is found before the rest.
-  for (int x = Width_ - 1; x >= 0; --x) {
-    const int32_t to = same[x];
-    root[x] = to == x ? x : root[to];
-    if (to == x) anchor[x] = x;
-  }
+  // Links point right, so a set's rightmost pixel is met first, and each
+  // later member finds its set's anchor already begun.
   const int middle = Width_ / 2;
   for (int x = Width_ - 1; x >= 0; --x) {
-    int32_t& a = anchor[root[x]];
+    const int32_t to = same[x];
+    if (to == x) {
+      root[x] = x;
+      anchor[x] = x;
+      continue;
+    }
+    const int32_t r = root[to];
+    root[x] = r;
+    int32_t& a = anchor[r];
     if (std::abs(x - middle) < std::abs(a - middle)) a = x;
   }
   for (int x = 0; x < Width_; ++x) out[x] = pattern[anchor[root[x]] / factor];

@@ -63,13 +63,14 @@ class RowBuilder {
   int Pad_;
   std::vector<uint16_t> Levels_;  // padded with far-plane columns on both sides
   // How high the surface beside a column stands above the slowest rising
-  // ray from it: on the right, max over i > x of level(i) - (i - x) x
-  // SlowestStep (in ray units), kept as max over i > x of level(i) - i x
-  // SlowestStep, so one running maximum gives it; on the left, mirrored,
-  // filled in while the row is linked. No ray from a point below the bound
-  // can be blocked on that side.
-  std::vector<int64_t> RightRise_;
-  std::vector<int64_t> LeftRise_;
+  // ray from it, in ray units: on the right, max over i > x of level(i) x
+  // RayScale - (i - x) x SlowestStep; on the left, mirrored, filled in while
+  // the row is linked. No ray from a point below the bound can be blocked on
+  // that side. Each is one running maximum that sinks by SlowestStep a
+  // column, so it fits 32 bits; Below marks a side with no columns.
+  static constexpr int32_t Below = INT32_MIN / 2;
+  std::vector<int32_t> RightRise_;
+  std::vector<int32_t> LeftRise_;
   // The highest level in each block of Small (and of Big) columns of
   // Levels_: the visibility walk passes a whole block at once when it lies
   // below the ray, so its cost does not grow with the separation.
@@ -78,7 +79,6 @@ class RowBuilder {
   std::vector<uint16_t> SmallTop_;
   std::vector<uint16_t> BigTop_;
   std::vector<int32_t> Same_;
-  std::vector<int32_t> Identity_;  // 0, 1, 2, ...: every pixel free
   std::vector<int32_t> Root_;      // per pixel, the rightmost pixel of its linked set
   std::vector<int32_t> Anchor_;    // per rightmost pixel, its set's member nearest the middle
 };
