@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <type_traits>
+
+#include "stereo/stereogram.h"
 
 namespace px::stereo {
 RowBuilder::RowBuilder(const DepthTables& tables, int width, bool hiddenSurface)
@@ -64,6 +67,23 @@ T Highest(const T* v, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) top = std::max(top, v[i]);
   return top;
 }
+
+// Calls f with the oversampling factor (1 to MaxOversample) as a constant,
+// so that x / factor in a row's loop is a multiplication, not a division.
+template <typename F>
+void WithFactor(int factor, F&& f) {
+  switch (factor) {
+    case 1: return f(std::integral_constant<int, 1>{});
+    case 2: return f(std::integral_constant<int, 2>{});
+    case 3: return f(std::integral_constant<int, 3>{});
+    case 4: return f(std::integral_constant<int, 4>{});
+    case 5: return f(std::integral_constant<int, 5>{});
+    case 6: return f(std::integral_constant<int, 6>{});
+    case 7: return f(std::integral_constant<int, 7>{});
+    default: return f(std::integral_constant<int, 8>{});
+  }
+}
+static_assert(MaxOversample == 8, "WithFactor covers every oversampling factor");
 
 }  // namespace
 
@@ -173,10 +193,12 @@ void RowBuilder::ColourDots(uint8_t density, RowRandom& rng, uint8_t* out) const
 
 void RowBuilder::ColourPattern(const RandomPatternRow& pattern, int factor, uint32_t* out) const {
   const int32_t* same = Same_.data();
-  for (int x = Width_ - 1; x >= 0; --x) {
-    const int32_t to = same[x];
-    out[x] = to == x ? pattern.At(x / factor) : out[to];
-  }
+  WithFactor(factor, [&](auto n) {
+    for (int x = Width_ - 1; x >= 0; --x) {
+      const int32_t to = same[x];
+      out[x] = to == x ? pattern.At(static_cast<int>(static_cast<unsigned>(x) / n)) : out[to];
+    }
+  });
 }
 
 void RowBuilder::ColourIndices(const RandomPatternRow& pattern, uint8_t* out) const {
@@ -189,10 +211,12 @@ void RowBuilder::ColourIndices(const RandomPatternRow& pattern, uint8_t* out) co
 
 void RowBuilder::ColourPattern(const uint32_t* pattern, int factor, uint32_t* out) const {
   const int32_t* same = Same_.data();
-  for (int x = Width_ - 1; x >= 0; --x) {
-    const int32_t to = same[x];
-    out[x] = to == x ? pattern[x / factor] : out[to];
-  }
+  WithFactor(factor, [&](auto n) {
+    for (int x = Width_ - 1; x >= 0; --x) {
+      const int32_t to = same[x];
+      out[x] = to == x ? pattern[static_cast<unsigned>(x) / n] : out[to];
+    }
+  });
 }
 
 }  // namespace px::stereo
@@ -220,7 +244,9 @@ void RowBuilder::ColourFromCentre(const uint32_t* pattern, int factor, uint32_t*
     int32_t& a = anchor[r];
     if (std::abs(x - middle) < std::abs(a - middle)) a = x;
   }
-  for (int x = 0; x < Width_; ++x) out[x] = pattern[anchor[root[x]] / factor];
+  WithFactor(factor, [&](auto n) {
+    for (int x = 0; x < Width_; ++x) out[x] = pattern[static_cast<unsigned>(anchor[root[x]]) / n];
+  });
 }
 
 }  // namespace px::stereo
