@@ -160,8 +160,7 @@ void RowBuilder::Link(RowRandom& rng) {
     leftRise[x] = rise;
     rise = std::max(rise, base) - slow;
     const int s = sepOf[level];
-    int left = x - (s >> 1);
-    left -= s & roundUp;
+    int left = x - ((s + roundUp) >> 1);
     int right = left + s;
     if (left < 0 || right >= width) continue;
     // Most of a picture is smooth: nothing beside x stands above the slowest
