@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <type_traits>
-
-#include "stereo/stereogram.h"
 
 namespace px::stereo {
 RowBuilder::RowBuilder(const DepthTables& tables, int width, bool hiddenSurface)
@@ -68,22 +65,6 @@ T Highest(const T* v, std::size_t n) {
   return top;
 }
 
-// Calls f with the oversampling factor (1 to MaxOversample) as a constant,
-// so that x / factor in a row's loop is a multiplication, not a division.
-template <typename F>
-void WithFactor(int factor, F&& f) {
-  switch (factor) {
-    case 1: return f(std::integral_constant<int, 1>{});
-    case 2: return f(std::integral_constant<int, 2>{});
-    case 3: return f(std::integral_constant<int, 3>{});
-    case 4: return f(std::integral_constant<int, 4>{});
-    case 5: return f(std::integral_constant<int, 5>{});
-    case 6: return f(std::integral_constant<int, 6>{});
-    case 7: return f(std::integral_constant<int, 7>{});
-    default: return f(std::integral_constant<int, 8>{});
-  }
-}
-static_assert(MaxOversample == 8, "WithFactor covers every oversampling factor");
 
 }  // namespace
 

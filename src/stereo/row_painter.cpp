@@ -87,12 +87,13 @@ void RowPainter::FilterDown(uint8_t* out) const {
       for (int x = 0; x < S_.Width; ++x) out[x] = index[v[x] & 0xFF];
       return;
     }
-    uint8_t* grey = out;
-    for (int x = 0; x < S_.Width; ++x, v += n) {
-      uint32_t sum = 0;
-      for (int k = 0; k < n; ++k) sum += v[k] & 0xFF;
-      grey[x] = index[(sum + static_cast<uint32_t>(n / 2)) / static_cast<uint32_t>(n)];
-    }
+    WithFactor(n, [&](auto f) {
+      for (int x = 0; x < S_.Width; ++x, v += f) {
+        uint32_t sum = 0;
+        for (int k = 0; k < f; ++k) sum += v[k] & 0xFF;
+        out[x] = index[(sum + uint32_t{f / 2}) / uint32_t{f}];
+      }
+    });
     return;
   }
   if (n == 1 && Format_ == PixelFormat::Grey8) {
@@ -107,17 +108,27 @@ void RowPainter::FilterDown(uint8_t* out) const {
     }
     return;
   }
-  for (int x = 0; x < S_.Width; ++x, v += n) {
-    uint32_t r = 0, g = 0, b = 0;
-    for (int k = 0; k < n; ++k) {
-      r += v[k] >> 16 & 0xFF;
-      g += v[k] >> 8 & 0xFF;
-      b += v[k] & 0xFF;
+  WithFactor(n, [&](auto f) {
+    constexpr uint32_t half = f / 2, un = f;
+    if (Format_ == PixelFormat::Grey8) {
+      // A grey pixel is the low byte alone.
+      for (int x = 0; x < S_.Width; ++x, v += f) {
+        uint32_t b = 0;
+        for (int k = 0; k < f; ++k) b += v[k] & 0xFF;
+        out[x] = static_cast<uint8_t>((b + half) / un);
+      }
+      return;
     }
-    const uint32_t half = static_cast<uint32_t>(n / 2);
-    const uint32_t un = static_cast<uint32_t>(n);
-    out = StorePixel((r + half) / un << 16 | (g + half) / un << 8 | (b + half) / un, Format_, out);
-  }
+    for (int x = 0; x < S_.Width; ++x, v += f) {
+      uint32_t r = 0, g = 0, b = 0;
+      for (int k = 0; k < f; ++k) {
+        r += v[k] >> 16 & 0xFF;
+        g += v[k] >> 8 & 0xFF;
+        b += v[k] & 0xFF;
+      }
+      out = StorePixel((r + half) / un << 16 | (g + half) / un << 8 | (b + half) / un, Format_, out);
+    }
+  });
 }
 
 // The left eye's image in red, the right eye's in the other filter's
