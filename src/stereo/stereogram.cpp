@@ -81,26 +81,25 @@ class Pipeline {
   }
 
   bool Run(ByteSink& sink, const std::function<void(int)>& progress, std::string& error) {
-    bool ok = sink.Write(Encoder_.Header());
-    if (ok && S_.Guides) {
-      EncodedBand guides;
-      const std::vector<uint8_t> pixels = GuidePixels(S_, Raster_);
-      Encoder_.EncodeBand(pixels.data(), GuideRows(S_), false, guides);
-      Encoder_.Account(guides);
-      ok = sink.Write(guides.Bytes);
-    }
-    Builder own(Map_, S_, Tables_, Format_);
+    bool ok = true;
     if (Threads_ == 1) {
+      ok = WriteHead(sink);
+      Builder own(Map_, S_, Tables_, Format_);
       Band& band = Slots_[0];
       for (int b = 0; ok && b < Bands_; ++b) {
         Build(own, b, band);
         ok = Put(band, sink, progress, b);
       }
-    } else if (ok) {
+    } else {
       std::vector<std::thread> workers;
       // The workers must be stopped and joined whatever happens here.
       try {
+        // Started first: each thread takes tens of microseconds to start,
+        // one after another, and the first ones build while the rest start
+        // and the head of the file is written.
         for (int i = 1; i < Threads_; ++i) workers.emplace_back([this] { Work(); });
+        ok = WriteHead(sink);
+        Builder own(Map_, S_, Tables_, Format_);
         for (int b = 0; ok && b < Bands_; ++b) {
           Band& band = Slot(b);
           if (!AwaitOrHelp(own, band)) break;
@@ -136,6 +135,19 @@ class Pipeline {
   }
 
  private:
+  // The file's head and the guides above the picture, if any.
+  bool WriteHead(ByteSink& sink) {
+    bool ok = sink.Write(Encoder_.Header());
+    if (ok && S_.Guides) {
+      EncodedBand guides;
+      const std::vector<uint8_t> pixels = GuidePixels(S_, Raster_);
+      Encoder_.EncodeBand(pixels.data(), GuideRows(S_), false, guides);
+      Encoder_.Account(guides);
+      ok = sink.Write(guides.Bytes);
+    }
+    return ok;
+  }
+
   Band& Slot(int b) { return Slots_[static_cast<std::size_t>(b) % Slots_.size()]; }
 
   // Under the lock: a band may be taken, its slot free.
