@@ -113,40 +113,56 @@ void RowBuilder::RightBounds() {
 }
 
 void RowBuilder::Link(RowRandom& rng) {
+  // Every pixel free to begin with, eight at a time so that the compiler
+  // widens the loop.
+  int32_t* same = Same_.data();
+  int x = 0;
+  for (; x + 8 <= Width_; x += 8)
+    for (int k = 0; k < 8; ++k) same[x + k] = x + k;
+  for (; x < Width_; ++x) same[x] = x;
+  // Odd separations cannot be halved: the whole row rounds the half down or
+  // up, at random, so that over the rows the picture has no sideways shift
+  // (and neighbouring columns of one depth never ask for the same pair).
+  const int roundUp = static_cast<int>(rng.Bit());
+  if (HiddenSurface_) {
+    RightBounds();
+    BlockHeights();
+    LinkColumns<true>(roundUp);
+  } else {
+    LinkColumns<false>(roundUp);
+  }
+}
+
+template <bool Hidden>
+void RowBuilder::LinkColumns(int roundUp) {
   // Locals throughout: stores into the chains must not make the compiler
   // reload the members on every column.
   const int width = Width_;
   const uint16_t* lv = Levels();
   int32_t* same = Same_.data();
-  for (int x = 0; x < width; ++x) same[x] = x;
-  const bool hidden = HiddenSurface_;
-  if (hidden) {
-    RightBounds();
-    BlockHeights();
-  }
   const int32_t* sepOf = T_.Sep.data();
   const int32_t* rightRise = RightRise_.data() + Pad_;
   int32_t* leftRise = LeftRise_.data() + Pad_;
   const int32_t slow = T_.SlowestStep;
   int32_t rise = Below;
-  // Odd separations cannot be halved: the whole row rounds the half down or
-  // up, at random, so that over the rows the picture has no sideways shift
-  // (and neighbouring columns of one depth never ask for the same pair).
-  const int roundUp = static_cast<int>(rng.Bit());
   for (int x = 0; x < width; ++x) {
     const int level = lv[x];
-    const int32_t base = level * RayScale;
-    // The left bound of x is complete here: it needs only columns before x.
-    const int32_t leftBound = rise;
-    leftRise[x] = rise;
-    rise = std::max(rise, base) - slow;
     const int s = sepOf[level];
     int left = x - ((s + roundUp) >> 1);
     int right = left + s;
-    if (left < 0 || right >= width) continue;
-    // Most of a picture is smooth: nothing beside x stands above the slowest
-    // ray from it, and the walk is not needed.
-    if (hidden && (rightRise[x] >= base || leftBound >= base) && !BothEyesSee(x, level)) continue;
+    if constexpr (Hidden) {
+      const int32_t base = level * RayScale;
+      // The left bound of x is complete here: it needs only columns before x.
+      const int32_t leftBound = rise;
+      leftRise[x] = rise;
+      rise = std::max(rise, base) - slow;
+      if (left < 0 || right >= width) continue;
+      // Most of a picture is smooth: nothing beside x stands above the
+      // slowest ray from it, and the walk is not needed.
+      if ((rightRise[x] >= base || leftBound >= base) && !BothEyesSee(x, level)) continue;
+    } else {
+      if (left < 0 || right >= width) continue;
+    }
     // Keep the chains: move the pair along the links already made from left
     // until it closes on left itself or on right.
     for (int k = same[left]; k != left && k != right; k = same[left]) {

@@ -70,6 +70,8 @@ class RowBuilder {
   void ColourFromCentre(const uint32_t* pattern, int factor, uint32_t* out);
 
  private:
+  template <bool Hidden>
+  void LinkColumns(int roundUp);
   void RightBounds();
   void BlockHeights();
   bool BothEyesSee(int x, int level) const;
