@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "stereo/geometry.h"
 
 namespace px::stereo {
@@ -118,7 +122,21 @@ void DepthSampler::Row(int y, uint16_t* levels, std::vector<float>& scratch) con
     BlendRows(Map_.Z.data() + start, Map_.Z.data() + start + below, wy, blend);
   blend[Map_.Width] = blend[Map_.Width - 1];
   const float* weight = WeightX_.data();
-  for (int x = 0; x < shown; ++x) {
+  int x = 0;
+#if defined(__SSE2__)
+  // Four columns a step: the same single-precision operations on each, so
+  // the levels are those of the plain loop below. Every blend lies in
+  // [0.5, MaxLevel + 0.5], so the truncated levels fit a signed pack.
+  for (; x + 4 <= shown; x += 4) {
+    const int32_t* i = srcX + x;
+    const __m128 a = _mm_setr_ps(blend[i[0]], blend[i[1]], blend[i[2]], blend[i[3]]);
+    const __m128 b = _mm_setr_ps(blend[i[0] + 1], blend[i[1] + 1], blend[i[2] + 1], blend[i[3] + 1]);
+    const __m128 v = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_loadu_ps(weight + x)));
+    const __m128i whole = _mm_cvttps_epi32(v);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packs_epi32(whole, whole));
+  }
+#endif
+  for (; x < shown; ++x) {
     const float a = blend[srcX[x]];
     out[x] = static_cast<uint16_t>(a + (blend[srcX[x] + 1] - a) * weight[x]);
   }
