@@ -124,13 +124,34 @@ void RowBuilder::Link(RowRandom& rng) {
   // up, at random, so that over the rows the picture has no sideways shift
   // (and neighbouring columns of one depth never ask for the same pair).
   const int roundUp = static_cast<int>(rng.Bit());
-  if (HiddenSurface_) {
+  if (HiddenSurface_ && !Gentle()) {
     RightBounds();
     BlockHeights();
     LinkColumns<true>(roundUp);
   } else {
     LinkColumns<false>(roundUp);
   }
+}
+
+// No two neighbouring columns differ by as much as the slowest ray rises
+// in a column. Then between any two columns the surface rises less than
+// that ray, so no column has a bound reaching its own level on either side
+// and no eye is ever blocked: the row links as if it had no hidden surface.
+bool RowBuilder::Gentle() const {
+  const uint16_t* lv = Levels_.data() + Pad_;
+  const int steps = Width_ - 1;
+  uint16_t top = 0;
+  int x = 0;
+  for (; x + 8 <= steps; x += 8)
+    for (int k = 0; k < 8; ++k) {
+      const uint16_t a = lv[x + k], b = lv[x + k + 1];
+      top = std::max(top, static_cast<uint16_t>(a > b ? a - b : b - a));
+    }
+  for (; x < steps; ++x) {
+    const uint16_t a = lv[x], b = lv[x + 1];
+    top = std::max(top, static_cast<uint16_t>(a > b ? a - b : b - a));
+  }
+  return int64_t{top} * RayScale < T_.SlowestStep;
 }
 
 template <bool Hidden>

@@ -70,6 +70,7 @@ class RowBuilder {
   void ColourFromCentre(const uint32_t* pattern, int factor, uint32_t* out);
 
  private:
+  bool Gentle() const;
   template <bool Hidden>
   void LinkColumns(int roundUp);
   void RightBounds();

@@ -1,0 +1,130 @@
+// The chains of one row against a plain rendering of the method: every
+// column's pair placed around it, kept out when either eye's ray meets the
+// surface at any distance (no bounds, no blocks, no shortcuts), the links
+// kept as chains the same way. The builder's cuts must change nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "stereo/geometry.h"
+#include "stereo/row_builder.h"
+#include "stereo/row_random.h"
+
+namespace px::stereo::test {
+namespace {
+
+std::vector<int32_t> PlainChains(const DepthTables& t, const std::vector<uint16_t>& lv, bool hidden, int roundUp) {
+  const int w = static_cast<int>(lv.size());
+  const auto level = [&](int i) { return i >= 0 && i < w ? int64_t{lv[static_cast<std::size_t>(i)]} : 0; };
+  std::vector<int32_t> same(lv.size());
+  for (int x = 0; x < w; ++x) same[static_cast<std::size_t>(x)] = x;
+  for (int x = 0; x < w; ++x) {
+    const int z = lv[static_cast<std::size_t>(x)];
+    const int s = t.Sep[static_cast<std::size_t>(z)];
+    int left = x - ((s + roundUp) >> 1);
+    int right = left + s;
+    if (left < 0 || right >= w) continue;
+    bool seen = true;
+    // Beyond the near plane no surface can meet the ray.
+    for (int64_t d = 1; hidden && seen; ++d) {
+      const int64_t ray = z * int64_t{RayScale} + d * t.RayStep[static_cast<std::size_t>(z)];
+      if (ray > int64_t{MaxLevel} * RayScale) break;
+      const int i = static_cast<int>(d);
+      if (level(x + i) * RayScale >= ray || level(x - i) * RayScale >= ray) seen = false;
+    }
+    if (!seen) continue;
+    for (int k = same[static_cast<std::size_t>(left)]; k != left && k != right; k = same[static_cast<std::size_t>(left)]) {
+      if (k < right) {
+        left = k;
+      } else {
+        left = right;
+        right = k;
+      }
+    }
+    same[static_cast<std::size_t>(left)] = right;
+  }
+  return same;
+}
+
+TEST(RowBuilder, ChainsMatchThePlainMethod) {
+  std::mt19937 random(11);
+  struct Shape {
+    std::string Name;
+    double Dpi;
+    int Width;
+    // Level of column x; steep says how fast the slowest ray rises a column,
+    // in levels, so that shapes can sit just below or just above it.
+    std::function<int(int, double)> Level;
+  };
+  const auto clampLevel = [](double v) { return static_cast<int>(std::clamp(v, 0.0, double{MaxLevel})); };
+  // Up and down at slope levels a column, as high as the depth goes.
+  const auto zigzag = [](int x, int slope) {
+    const int half = MaxLevel / std::max(1, slope), k = x % (2 * half);
+    return slope * (k < half ? k : 2 * half - k);
+  };
+  const Shape shapes[] = {
+      {"gentle waves", 300, 3001,
+       [&](int x, double) { return clampLevel(1500 + 1200 * std::sin(x / 90.0)); }},
+      {"ramp just below the slowest ray", 300, 2003,
+       [&](int x, double rise) { return zigzag(x, static_cast<int>(std::ceil(rise)) - 1); }},
+      {"ramp just steep enough", 300, 2003,
+       [&](int x, double rise) { return zigzag(x, static_cast<int>(std::ceil(rise))); }},
+      {"ramp twice as steep", 300, 2003,
+       [&](int x, double rise) { return zigzag(x, 2 * static_cast<int>(std::ceil(rise))); }},
+      {"cliffs", 150, 1501,
+       [&](int x, double) { return (x / 120) % 3 == 1 ? MaxLevel : (x / 120) % 3 == 2 ? MaxLevel / 2 : 0; }},
+      {"noise", 72, 997, [&](int, double) { return static_cast<int>(random() % DepthLevels); }},
+      {"a near spike on far waves", 600, 9007,
+       [&](int x, double) { return x > 4000 && x < 4010 ? MaxLevel : clampLevel(300 + 200 * std::sin(x / 50.0)); }},
+      {"narrower than a separation", 300, 5, [&](int x, double) { return 100 * x; }},
+      {"one column", 300, 1, [&](int, double) { return MaxLevel; }},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.Name);
+    Geometry g;
+    g.Dpi = shape.Dpi;
+    const DepthTables t = MakeTables(g);
+    const double rise = static_cast<double>(t.SlowestStep) / RayScale;
+    std::vector<uint16_t> lv(static_cast<std::size_t>(shape.Width));
+    for (int x = 0; x < shape.Width; ++x) lv[static_cast<std::size_t>(x)] = static_cast<uint16_t>(shape.Level(x, rise));
+    for (bool hidden : {true, false}) {
+      RowBuilder builder(t, shape.Width, hidden);
+      // Several rows through one builder: nothing of a row may stay behind.
+      for (uint64_t row = 0; row < 4; ++row) {
+        std::copy(lv.begin(), lv.end(), builder.Levels());
+        RowRandom rng(5, row), copy = rng;
+        builder.Link(rng);
+        const int roundUp = static_cast<int>(copy.Bit());
+        ASSERT_EQ(builder.Same(), PlainChains(t, lv, hidden, roundUp)) << "hidden " << hidden << ", row " << row;
+      }
+    }
+  }
+}
+
+// The comparison proves something about the walk only if hidden and plain
+// linking differ on the steep shapes: a row that rises more slowly than any
+// ray hides nothing, one twice as steep does.
+TEST(RowBuilder, SteepRowsHideWhatGentleRowsShow) {
+  Geometry g;
+  const DepthTables t = MakeTables(g);
+  const int step = static_cast<int>(std::ceil(static_cast<double>(t.SlowestStep) / RayScale));
+  for (int slope : {step - 1, 2 * step}) {
+    std::vector<uint16_t> lv(2003);
+    const int half = MaxLevel / slope;
+    for (std::size_t x = 0; x < lv.size(); ++x) {
+      const int k = static_cast<int>(x % (2 * half));
+      lv[x] = static_cast<uint16_t>(slope * (k < half ? k : 2 * half - k));
+    }
+    const bool differs = PlainChains(t, lv, true, 0) != PlainChains(t, lv, false, 0);
+    EXPECT_EQ(differs, slope != step - 1) << "slope " << slope;
+  }
+}
+
+}  // namespace
+}  // namespace px::stereo::test
