@@ -23,6 +23,9 @@ namespace {
 // picture is the same for any number of them.
 constexpr std::size_t MemoryBudget = std::size_t{1} << 30;
 
+// Parts a band of oversampled rows is painted in.
+constexpr int PartsPerBand = 4;
+
 // A generous estimate of one worker's memory: the padded depth row and its
 // two bounds (2 + 8 + 8 bytes a column), the chains (4 + 4), and the
 // pattern, values, dots and filter scratch of the row (up to 32).
@@ -44,6 +47,10 @@ std::size_t SlotBytes(const StereogramSettings& s, PixelFormat format, int rows)
 struct Band {
   EncodedBand Encoded;
   bool Ready = false;
+  // A band painted in parts: its rows, shared by the threads that paint
+  // them, while it is being made, and the parts done.
+  std::vector<uint8_t> Pixels;
+  int PartsDone = 0;
 };
 
 // What one building thread keeps from band to band.
@@ -73,11 +80,19 @@ class Pipeline {
     Rows_ = BandRows(s.Width);
     Bands_ = (s.Height + Rows_ - 1) / Rows_;
     Threads_ = std::clamp(s.Threads, 1, std::max(1, Bands_));
-    // Each thread with its own painter and three slots of the ring; as many
-    // as the budget holds, and always one.
-    const std::size_t perWorker = PainterBytes(s, Tables_) + 3 * SlotBytes(s, Format_, Rows_);
+    // Each thread with its own painter, three slots of the ring and the
+    // pixels of a band painted in parts; as many as the budget holds, and
+    // always one.
+    const std::size_t perWorker = PainterBytes(s, Tables_) + 4 * SlotBytes(s, Format_, Rows_);
     Threads_ = std::clamp(static_cast<int>(std::min<std::size_t>(MemoryBudget / perWorker, INT32_MAX)), 1, Threads_);
     Slots_.resize(static_cast<std::size_t>(Threads_ == 1 ? 1 : Threads_ * 3));
+    // Oversampled rows cost several times a plain row: bands of them, split
+    // in parts that any thread paints, leave less idle at the end. The band
+    // is still encoded whole, by the thread that paints its last part, so
+    // the bytes are the same. (Textured rows gain nothing: their colour
+    // rows cost as much to encode as to paint, and encoding stays whole.)
+    if (Threads_ > 1 && s.Oversample > 1) Parts_ = std::min(PartsPerBand, Rows_);
+    Units_ = Bands_ * Parts_;
   }
 
   bool Run(ByteSink& sink, const std::function<void(int)>& progress, std::string& error) {
@@ -150,8 +165,63 @@ class Pipeline {
 
   Band& Slot(int b) { return Slots_[static_cast<std::size_t>(b) % Slots_.size()]; }
 
-  // Under the lock: a band may be taken, its slot free.
-  bool CanTake() const { return Next_ < Bands_ && Next_ < Written_ + static_cast<int>(Slots_.size()); }
+  // Under the lock: a unit (a band, or a part of one) may be taken, its
+  // band's slot free.
+  bool CanTake() const { return Next_ < Units_ && Next_ / Parts_ < Written_ + static_cast<int>(Slots_.size()); }
+
+  // Under the lock: the next unit. The first part of a band brings the
+  // room its parts are painted in.
+  int Take() {
+    const int unit = Next_++;
+    if (Parts_ > 1 && unit % Parts_ == 0) {
+      Band& band = Slot(unit / Parts_);
+      if (!Spare_.empty()) {
+        band.Pixels.swap(Spare_.back());
+        Spare_.pop_back();
+      }
+      const int rows = std::min(Rows_, S_.Height - unit / Parts_ * Rows_);
+      band.Pixels.resize(RowBytes() * static_cast<std::size_t>(rows));
+      band.PartsDone = 0;
+    }
+    return unit;
+  }
+
+  std::size_t RowBytes() const { return static_cast<std::size_t>(S_.Width) * BytesPerPixel(Format_); }
+
+  // Builds a unit; true when that finished its band.
+  bool BuildUnit(Builder& builder, int unit) {
+    const int b = unit / Parts_;
+    Band& band = Slot(b);
+    if (Parts_ == 1) {
+      Build(builder, b, band);
+      return true;
+    }
+    const int first = b * Rows_;
+    const int rows = std::min(Rows_, S_.Height - first);
+    const int per = (Rows_ + Parts_ - 1) / Parts_;
+    const int from = std::min(rows, unit % Parts_ * per), to = std::min(rows, from + per);
+    const std::size_t rowBytes = RowBytes();
+    for (int r = from; r < to; ++r) builder.Painter.Paint(first + r, band.Pixels.data() + rowBytes * static_cast<std::size_t>(r));
+    {
+      std::lock_guard lock(Mutex_);
+      if (++band.PartsDone < Parts_) return false;
+    }
+    // The last part done: the band is encoded here, as a band built whole.
+    EncodedBand& work = builder.Work;
+    if (Encoder_.TakesRows()) {
+      for (int r = 0; r < rows; ++r) Encoder_.TakeRow(band.Pixels.data() + rowBytes * static_cast<std::size_t>(r), r, work);
+      Encoder_.EncodeBand(nullptr, rows, b == Bands_ - 1, work);
+    } else {
+      Encoder_.EncodeBand(band.Pixels.data(), rows, b == Bands_ - 1, work);
+    }
+    band.Encoded.Bytes.swap(work.Bytes);
+    band.Encoded.Check = work.Check;
+    band.Encoded.RawLength = work.RawLength;
+    std::lock_guard lock(Mutex_);
+    Spare_.push_back(std::move(band.Pixels));
+    band.Pixels = {};
+    return true;
+  }
 
   // The writer's wait for band: while it is not done, the writer builds the
   // next free band itself. False when a worker failed.
@@ -163,12 +233,11 @@ class Pipeline {
         BandDone_.wait(lock, [&] { return band.Ready || Failed_ || CanTake(); });
         if (Failed_) return false;
         if (band.Ready) return true;
-        mine = Next_++;
+        mine = Take();
       }
-      Band& other = Slot(mine);
-      Build(own, mine, other);
+      if (!BuildUnit(own, mine)) continue;
       std::lock_guard lock(Mutex_);
-      other.Ready = true;
+      Slot(mine / Parts_).Ready = true;
     }
   }
 
@@ -209,19 +278,19 @@ class Pipeline {
     try {
       Builder builder(Map_, S_, Tables_, Format_);
       for (;;) {
-        int b = 0;
+        int unit = 0;
         {
           std::unique_lock lock(Mutex_);
           SlotFreed_.wait(lock, [&] { return Stop_ || Failed_ || CanTake(); });
           if (Stop_ || Failed_) return;
-          b = Next_++;
+          unit = Take();
         }
-        Band& band = Slot(b);
-        Build(builder, b, band);
+        if (!BuildUnit(builder, unit)) continue;
+        const int b = unit / Parts_;
         bool awaited = false;
         {
           std::lock_guard lock(Mutex_);
-          band.Ready = true;
+          Slot(b).Ready = true;
           awaited = b == Written_;
         }
         if (awaited) BandDone_.notify_one();
@@ -263,7 +332,10 @@ class Pipeline {
   std::mutex Mutex_;
   std::condition_variable BandDone_;   // the writer waits here
   std::condition_variable SlotFreed_;  // builders wait here
-  int Next_ = 0;      // the next band a thread takes
+  int Parts_ = 1;     // parts a band is painted in
+  int Units_ = 0;     // bands times parts
+  std::vector<std::vector<uint8_t>> Spare_;  // rooms of bands painted in parts, for the next ones
+  int Next_ = 0;      // the next unit a thread takes
   int Written_ = 0;   // bands put out
   bool Failed_ = false;
   bool Stop_ = false;
