@@ -149,20 +149,33 @@ TEST(RlekitStereogram, OneBitPngWithItsResolutionAndTheSameDotsAsThePgm) {
   EXPECT_NEAR(static_cast<double>(white) / grey.size(), 125.0 / 256, 0.02);
 }
 
+// Plain dots, and oversampled rows (whose bands are painted in parts by
+// any thread) through an encoder that takes rows (PNG) and one that takes
+// whole bands (PGM).
 TEST(RlekitStereogram, SeedGivesTheSameBytesForAnyThreadCount) {
   TempFolder dir;
   WriteSpherePgm(dir / "sphere.pgm", 400, 300);
-  const auto make = [&](const std::string& name, const std::string& threads, const std::string& seed) {
-    const CliResult r = Rlekit({"stereogram", dir / "sphere.pgm", "-o", dir / name, "--size", "1500x1100", "--seed",
-                                seed, "--threads", threads, "--quiet"});
-    EXPECT_EQ(r.Status, 0) << r.Err;
-    return ReadText(dir / name);
+  struct Case {
+    std::string Ext;
+    std::vector<std::string> Args;
   };
-  const std::string one = make("one.png", "1", "42");
-  EXPECT_GT(one.size(), 1500u * 1100 / 8);
-  EXPECT_EQ(make("eight.png", "8", "42"), one);
-  EXPECT_EQ(make("again.png", "3", "42"), one);
-  EXPECT_NE(make("other.png", "8", "43"), one);
+  const Case cases[] = {{".png", {}}, {".png", {"--oversample", "4"}}, {".pgm", {"--oversample", "3"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Ext + (c.Args.empty() ? "" : " " + c.Args[0] + " " + c.Args[1]));
+    const auto make = [&](const std::string& name, const std::string& threads, const std::string& seed) {
+      std::vector<std::string> args = {"stereogram", dir / "sphere.pgm", "-o", dir / (name + c.Ext), "--size",
+                                       "1500x1100", "--seed", seed, "--threads", threads, "--quiet"};
+      args.insert(args.end(), c.Args.begin(), c.Args.end());
+      const CliResult r = Rlekit(args);
+      EXPECT_EQ(r.Status, 0) << r.Err;
+      return ReadText(dir / (name + c.Ext));
+    };
+    const std::string one = make("one", "1", "42");
+    EXPECT_GT(one.size(), 1500u * 1100 / 8);
+    EXPECT_EQ(make("eight", "8", "42"), one);
+    EXPECT_EQ(make("again", "3", "42"), one);
+    EXPECT_NE(make("other", "8", "43"), one);
+  }
 }
 
 // The .RLE picture's depth rows are the picture its decoded depth shows.
