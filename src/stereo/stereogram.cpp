@@ -5,6 +5,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <exception>
+#include <memory>
+#include <stdexcept>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -77,6 +79,12 @@ class Pipeline {
         Tables_(MakeTables(BuiltGeometry(s))),
         Raster_(PictureRaster(s)),
         Format_(Raster_.Format) {
+    if (S_.Dots.Texture == &Fitted_) {
+      Original_ = s.Dots.Texture;
+      Strips_ = (Fitted_.Height + StripRows - 1) / StripRows;
+      StripState_.assign(static_cast<std::size_t>(Strips_), StripState::Waiting);
+      StripMade_ = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(Strips_));
+    }
     Rows_ = BandRows(s.Width);
     Bands_ = (s.Height + Rows_ - 1) / Rows_;
     Threads_ = std::clamp(s.Threads, 1, std::max(1, Bands_));
@@ -201,7 +209,7 @@ class Pipeline {
     const int per = (Rows_ + Parts_ - 1) / Parts_;
     const int from = std::min(rows, unit % Parts_ * per), to = std::min(rows, from + per);
     const std::size_t rowBytes = RowBytes();
-    for (int r = from; r < to; ++r) builder.Painter.Paint(first + r, band.Pixels.data() + rowBytes * static_cast<std::size_t>(r));
+    for (int r = from; r < to; ++r) PaintRow(builder, first + r, band.Pixels.data() + rowBytes * static_cast<std::size_t>(r));
     {
       std::lock_guard lock(Mutex_);
       if (++band.PartsDone < Parts_) return false;
@@ -251,14 +259,14 @@ class Pipeline {
       // pixels, not a band of them.
       builder.Pixels.resize(rowBytes);
       for (int r = 0; r < rows; ++r) {
-        builder.Painter.Paint(first + r, builder.Pixels.data());
+        PaintRow(builder, first + r, builder.Pixels.data());
         Encoder_.TakeRow(builder.Pixels.data(), r, work);
       }
       Encoder_.EncodeBand(nullptr, rows, b == Bands_ - 1, work);
     } else {
       builder.Pixels.resize(rowBytes * static_cast<std::size_t>(rows));
       for (int r = 0; r < rows; ++r)
-        builder.Painter.Paint(first + r, builder.Pixels.data() + rowBytes * static_cast<std::size_t>(r));
+        PaintRow(builder, first + r, builder.Pixels.data() + rowBytes * static_cast<std::size_t>(r));
       Encoder_.EncodeBand(builder.Pixels.data(), rows, b == Bands_ - 1, work);
     }
     // The slot takes the bytes; its old buffer is the next band's room.
@@ -306,19 +314,64 @@ class Pipeline {
     }
   }
 
-  // The settings with the texture, if any, scaled to its tile once for all
-  // threads (and by all of them).
+  // The settings with the texture, if any, scaled to its tile: the room for
+  // it here, its rows made in strips as the rows of the picture first need
+  // them, by whichever thread gets there first.
   static StereogramSettings WithFittedTexture(const StereogramSettings& s, ColourTexture& fitted) {
     StereogramSettings own = s;
     if (s.Dots.What == Pattern::Kind::Texture && s.Dots.Fit != Pattern::TileFit::Own) {
-      fitted = FitTexture(*s.Dots.Texture, TileWidth(s.Dots, s.Geo), s.Height, s.Threads);
+      fitted = FittedFrame(*s.Dots.Texture, TileWidth(s.Dots, s.Geo), s.Height);
       own.Dots.Texture = &fitted;
     }
     return own;
   }
 
+  // Row y of the picture, its texture rows made first if they are not yet.
+  void PaintRow(Builder& builder, int y, uint8_t* out) {
+    if (Strips_ > 0) NeedTextureRow(y % Fitted_.Height);
+    builder.Painter.Paint(y, out);
+  }
+
+  void NeedTextureRow(int row) {
+    const int strip = row / StripRows;
+    if (StripMade_[static_cast<std::size_t>(strip)].load(std::memory_order_acquire)) return;
+    {
+      std::unique_lock lock(Mutex_);
+      for (;;) {
+        const StripState state = StripState_[static_cast<std::size_t>(strip)];
+        if (state == StripState::Made) return;
+        if (state == StripState::Failed) throw std::runtime_error("the texture could not be fitted");
+        if (state == StripState::Waiting) break;
+        StripDone_.wait(lock);
+      }
+      StripState_[static_cast<std::size_t>(strip)] = StripState::Making;
+    }
+    std::exception_ptr failed;
+    try {
+      const int y0 = strip * StripRows, y1 = std::min(Fitted_.Height, y0 + StripRows);
+      FitTextureRows(*Original_, TileWidth(S_.Dots, S_.Geo), Fitted_, y0, y1);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    {
+      std::lock_guard lock(Mutex_);
+      StripState_[static_cast<std::size_t>(strip)] = failed ? StripState::Failed : StripState::Made;
+      if (!failed) StripMade_[static_cast<std::size_t>(strip)].store(true, std::memory_order_release);
+    }
+    StripDone_.notify_all();
+    if (failed) std::rethrow_exception(failed);
+  }
+
   const DepthMap& Map_;
   ColourTexture Fitted_;  // before S_, which may point at it
+  // The texture's rows are made in strips of so many, each once.
+  static constexpr int StripRows = 16;
+  enum class StripState : uint8_t { Waiting, Making, Made, Failed };
+  const ColourTexture* Original_ = nullptr;  // the texture as given, when fitted here
+  int Strips_ = 0;
+  std::vector<StripState> StripState_;               // under the lock
+  std::unique_ptr<std::atomic<bool>[]> StripMade_;   // read without it once made
+  std::condition_variable StripDone_;
   const StereogramSettings S_;
   RasterEncoder& Encoder_;
   DepthTables Tables_;

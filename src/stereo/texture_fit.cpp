@@ -6,9 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <exception>
 #include <new>
-#include <thread>
 #include <vector>
 
 namespace px::stereo {
@@ -88,61 +86,25 @@ void FitRows(const ColourTexture& t, const FittedSize& f, int y0, int y1, uint32
   for (std::size_t i = 0; i < n; ++i) out[i] &= 0xFFFFFFu;
 }
 
-// Below this many filter taps (a millisecond or two of filtering) a strip
-// is not worth a thread.
-constexpr double TapsPerStrip = 1 << 18;
-
 }  // namespace
 
-ColourTexture FitTexture(const ColourTexture& t, int tileWidth, int rows, int threads) {
+ColourTexture FittedFrame(const ColourTexture& t, int tileWidth, int rows) {
   const FittedSize f = SizeOf(t, tileWidth, rows);
   ColourTexture out;
   out.Width = f.Width;
   out.Height = f.Rows;
   out.Rgb.assign(static_cast<std::size_t>(f.Width) * static_cast<std::size_t>(f.Rows), 0);
-  if (f.Width == t.Width && f.Height == t.Height) {
-    std::copy(t.Rgb.begin(), t.Rgb.begin() + static_cast<long>(out.Rgb.size()), out.Rgb.begin());
-    return out;
-  }
-  // The filter's taps a dot: the cubic's 4 source pixels widened by the
-  // Lanczos window's 6 for every source pixel a dot covers, across and down
-  // (a 256-pixel texture shrunk to a 120-dot tile takes some 280 a dot).
-  const double sx = static_cast<double>(t.Width) / f.Width, sy = static_cast<double>(t.Height) / f.Height;
-  const double taps = (4 + 6 * std::max(1.0, sx)) * (4 + 6 * std::max(1.0, sy));
-  const double work = taps * f.Width * f.Rows;
-  // No more strips than cores, rows, or pieces of TapsPerStrip.
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const int most = std::clamp(std::min(threads, cores), 1, f.Rows);
-  const int strips = static_cast<int>(std::clamp(work / TapsPerStrip, 1.0, static_cast<double>(most)));
-  const auto rowOf = [&](int k) { return static_cast<int>(static_cast<long long>(f.Rows) * k / strips); };
-  const auto strip = [&](int k) {
-    FitRows(t, f, rowOf(k), rowOf(k + 1), out.Rgb.data() + static_cast<std::size_t>(rowOf(k)) * f.Width);
-  };
-  if (strips == 1) {
-    strip(0);
-    return out;
-  }
-  // The other strips on threads of their own, the first here; a failure in
-  // any is thrown here once all are done.
-  std::vector<std::exception_ptr> failed(static_cast<std::size_t>(strips));
-  std::vector<std::thread> workers;
-  for (int k = 1; k < strips; ++k)
-    workers.emplace_back([&, k] {
-      try {
-        strip(k);
-      } catch (...) {
-        failed[static_cast<std::size_t>(k)] = std::current_exception();
-      }
-    });
-  try {
-    strip(0);
-  } catch (...) {
-    failed[0] = std::current_exception();
-  }
-  for (std::thread& w : workers) w.join();
-  for (const std::exception_ptr& e : failed)
-    if (e) std::rethrow_exception(e);
   return out;
+}
+
+void FitTextureRows(const ColourTexture& t, int tileWidth, ColourTexture& fitted, int y0, int y1) {
+  const FittedSize f = SizeOf(t, tileWidth, fitted.Height);
+  uint32_t* out = fitted.Rgb.data() + static_cast<std::size_t>(y0) * f.Width;
+  if (f.Width == t.Width && f.Height == t.Height) {
+    std::copy(t.Rgb.begin() + static_cast<long>(y0) * t.Width, t.Rgb.begin() + static_cast<long>(y1) * t.Width, out);
+    return;
+  }
+  FitRows(t, f, y0, y1, out);
 }
 
 }  // namespace px::stereo

@@ -26,8 +26,11 @@ std::string CheckTextureFit(const ColourTexture& texture, int tileWidth, int row
 // cubic reconstruction, and a Lanczos window over the source pixels each dot
 // covers when it shrinks. Only the first `rows` rows are made when the tile
 // is taller than the picture (no row beyond them is ever shown).
-// The rows are made in strips on up to `threads` threads; the texture is
-// the same for any number.
-ColourTexture FitTexture(const ColourTexture& texture, int tileWidth, int rows, int threads = 1);
+// FittedFrame gives its size with every pixel 0; FitTextureRows makes rows
+// y0 to y1 of it in place. Rows may be made in any order, side by side on
+// any threads (each call has pixman images of its own), and come out the
+// same however they are grouped.
+ColourTexture FittedFrame(const ColourTexture& texture, int tileWidth, int rows);
+void FitTextureRows(const ColourTexture& texture, int tileWidth, ColourTexture& fitted, int y0, int y1);
 
 }  // namespace px::stereo
