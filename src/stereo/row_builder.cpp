@@ -140,13 +140,16 @@ void RowBuilder::Link(RowRandom& rng) {
 bool RowBuilder::Gentle() const {
   const uint16_t* lv = Levels_.data() + Pad_;
   const int steps = Width_ - 1;
-  uint16_t top = 0;
+  // Eight running maxima, one a lane, so that the loop is one wide step
+  // each eight columns; folded into one after.
+  uint16_t lane[8] = {};
   int x = 0;
   for (; x + 8 <= steps; x += 8)
     for (int k = 0; k < 8; ++k) {
       const uint16_t a = lv[x + k], b = lv[x + k + 1];
-      top = std::max(top, static_cast<uint16_t>(a > b ? a - b : b - a));
+      lane[k] = std::max(lane[k], static_cast<uint16_t>(std::max(a, b) - std::min(a, b)));
     }
+  uint16_t top = Highest(lane, 8);
   for (; x < steps; ++x) {
     const uint16_t a = lv[x], b = lv[x + 1];
     top = std::max(top, static_cast<uint16_t>(a > b ? a - b : b - a));
@@ -247,9 +250,19 @@ void RowBuilder::ColourFromCentre(const uint32_t* pattern, int factor, uint32_t*
   int32_t* root = Root_.data();
   int32_t* anchor = Anchor_.data();
   // Links point right, so a set's rightmost pixel is met first, and each
-  // later member finds its set's anchor already begun.
+  // later member finds its set's anchor already begun. Right of the middle
+  // each member met is nearer to it than the ones before; left of it, only
+  // a member nearer than an anchor on the right takes over (an anchor
+  // already left of the middle is nearer than any member further left).
   const int middle = Width_ / 2;
-  for (int x = Width_ - 1; x >= 0; --x) {
+  int x = Width_ - 1;
+  for (; x >= middle; --x) {
+    const int32_t to = same[x];
+    const int32_t r = to == x ? x : root[to];
+    root[x] = r;
+    anchor[r] = x;
+  }
+  for (; x >= 0; --x) {
     const int32_t to = same[x];
     if (to == x) {
       root[x] = x;
@@ -259,10 +272,10 @@ void RowBuilder::ColourFromCentre(const uint32_t* pattern, int factor, uint32_t*
     const int32_t r = root[to];
     root[x] = r;
     int32_t& a = anchor[r];
-    if (std::abs(x - middle) < std::abs(a - middle)) a = x;
+    if (a - middle > middle - x) a = x;
   }
   WithFactor(factor, [&](auto n) {
-    for (int x = 0; x < Width_; ++x) out[x] = pattern[static_cast<unsigned>(anchor[root[x]]) / n];
+    for (int i = 0; i < Width_; ++i) out[i] = pattern[static_cast<unsigned>(anchor[root[i]]) / n];
   });
 }
 

@@ -126,5 +126,49 @@ TEST(RowBuilder, SteepRowsHideWhatGentleRowsShow) {
   }
 }
 
+// A texture's value for every pixel: the pattern at the member of its linked
+// set nearest the middle of the row, the right one of two as near; with the
+// pattern counting columns (and factor columns of the row to each), the row
+// names each pixel's anchor.
+TEST(RowBuilder, TextureAnchorsAreTheMembersNearestTheMiddle) {
+  Geometry g;
+  g.Dpi = 72;
+  const DepthTables t = MakeTables(g);
+  for (int factor : {1, 3}) {
+    for (int width : {901, 1000}) {
+      SCOPED_TRACE(std::to_string(width) + " wide, factor " + std::to_string(factor));
+      RowBuilder builder(t, width, true);
+      // Waves with a near block: long chains, some cut by the block's edges.
+      for (int x = 0; x < width; ++x)
+        builder.Levels()[x] = static_cast<uint16_t>(x > 300 && x < 340 ? MaxLevel : 2000 + 1500 * std::sin(x / 40.0));
+      RowRandom rng(1, 2);
+      builder.Link(rng);
+      std::vector<uint32_t> pattern(static_cast<std::size_t>(width / factor + 1));
+      for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint32_t>(i);
+      std::vector<uint32_t> out(static_cast<std::size_t>(width));
+      builder.ColourFromCentre(pattern.data(), factor, out.data());
+      // Each set by its rightmost member, following the links.
+      const std::vector<int32_t>& same = builder.Same();
+      const auto rootOf = [&](int x) {
+        while (same[static_cast<std::size_t>(x)] != x) x = same[static_cast<std::size_t>(x)];
+        return x;
+      };
+      const int middle = width / 2;
+      std::vector<int> nearest(static_cast<std::size_t>(width), -1);
+      for (int x = 0; x < width; ++x) {
+        int& a = nearest[static_cast<std::size_t>(rootOf(x))];
+        if (a < 0 || std::abs(x - middle) <= std::abs(a - middle)) a = x;
+      }
+      int linked = 0;
+      for (int x = 0; x < width; ++x) {
+        const int a = nearest[static_cast<std::size_t>(rootOf(x))];
+        linked += a != x;
+        ASSERT_EQ(out[static_cast<std::size_t>(x)], static_cast<uint32_t>(a / factor)) << "column " << x;
+      }
+      EXPECT_GT(linked, width / 2) << "the row should be mostly linked";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace px::stereo::test
