@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -71,7 +72,8 @@ uint8_t* StoreBlocks(const uint8_t* data, std::size_t size, bool final, uint8_t*
 // quarter of it, often), so fresh output buffers cost few page faults.
 struct BandCodec {
   DeflateEncoder Encoder;
-  std::vector<uint8_t> Room;
+  std::unique_ptr<uint8_t[]> Room;  // not cleared: only what is written is touched
+  std::size_t RoomSize = 0;
 };
 BandCodec& Codec(EncodedBand& band) {
   if (!band.Codec) band.Codec = std::make_shared<BandCodec>();
@@ -194,10 +196,13 @@ void BandStream::Compress(const uint8_t* pixels, int rows, bool last, EncodedBan
     // Bytes per pixel repeat one separation apart, which the encoder looks
     // for first.
     BandCodec& codec = Codec(band);
-    if (codec.Room.size() < DeflateEncoder::Bound(raw.size())) codec.Room.resize(DeflateEncoder::Bound(raw.size()));
-    const std::size_t made = codec.Encoder.Compress(raw.data(), raw.size(), finish, codec.Room.data());
+    if (codec.RoomSize < DeflateEncoder::Bound(raw.size())) {
+      codec.RoomSize = DeflateEncoder::Bound(raw.size());
+      codec.Room.reset(new uint8_t[codec.RoomSize]);
+    }
+    const std::size_t made = codec.Encoder.Compress(raw.data(), raw.size(), finish, codec.Room.get());
     out.resize(front + made + 4 * 5 + 5);
-    std::memcpy(out.data() + front, codec.Room.data(), made);
+    std::memcpy(out.data() + front, codec.Room.get(), made);
     end = front + made;
   }
   if (Alignment_ > 1) {

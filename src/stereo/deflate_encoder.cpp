@@ -267,7 +267,8 @@ struct DeflateEncoder::BlockCodes {
   }
 };
 
-DeflateEncoder::DeflateEncoder() : Head_(std::size_t{1} << HashBits), Symbols_(BlockSymbols + MinMatch) {}
+DeflateEncoder::DeflateEncoder()
+    : Head_(std::size_t{1} << HashBits), Symbols_(new uint32_t[BlockSymbols + MinMatch]) {}
 
 std::size_t DeflateEncoder::Bound(std::size_t size) {
   // Every block is no longer than stored; stored costs 5 bytes a 65535 and
@@ -284,7 +285,7 @@ std::size_t DeflateEncoder::FindMatches(const uint8_t* data, std::size_t begin, 
   std::fill(std::begin(LitFreq_), std::end(LitFreq_), 0u);
   std::fill(std::begin(DistFreq_), std::end(DistFreq_), 0u);
   uint32_t* const head = Head_.data();
-  uint32_t* const first = Symbols_.data();
+  uint32_t* const first = Symbols_.get();
   uint32_t* symbol = first;
   uint32_t* const full = first + BlockSymbols;
   std::size_t i = begin;

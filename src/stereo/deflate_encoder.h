@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace px::stereo {
@@ -32,7 +33,10 @@ class DeflateEncoder {
   std::size_t FindMatches(const uint8_t* data, std::size_t begin, std::size_t size);
 
   std::vector<uint32_t> Head_;     // hash of four bytes -> last position + 1
-  std::vector<uint32_t> Symbols_;  // a literal, or a match's length and distance
+  // A literal, or a match's length and distance. Not cleared when made: a
+  // band writes only the symbols it has, so a thread's fresh memory is
+  // touched (and faulted in) for those alone.
+  std::unique_ptr<uint32_t[]> Symbols_;
   std::size_t SymbolCount_ = 0;
   uint32_t LitFreq_[286] = {};
   uint32_t DistFreq_[30] = {};
