@@ -6,15 +6,27 @@
 
 namespace px::stereo {
 
-AnaglyphRow::AnaglyphRow(const Geometry& g, int width) : Width_(width) {
-  Disparity_.resize(DepthLevels);
+AnaglyphRow::AnaglyphRow(const Geometry& g, int width, const Pattern& dots) : Width_(width), NewDots_(dots) {
+  Shift_[0].resize(DepthLevels);
+  Shift_[1].resize(DepthLevels);
   for (int level = 0; level < DepthLevels; ++level) {
-    Disparity_[level] = static_cast<int32_t>(std::lround(AnaglyphDisparity(g, static_cast<double>(level) / MaxLevel)));
-    Margin_ = std::max(Margin_, std::abs(Disparity_[level]) + 1);
+    const int32_t d = static_cast<int32_t>(std::lround(AnaglyphDisparity(g, static_cast<double>(level) / MaxLevel)));
+    Shift_[0][level] = -(d >> 1);
+    Shift_[1][level] = d - (d >> 1);
+    Margin_ = std::max(Margin_, std::abs(d) + 1);
   }
   Levels_.assign(static_cast<std::size_t>(width), 0);
   Dots_.resize(static_cast<std::size_t>(width) + 2 * Margin_);
   Nearest_.resize(static_cast<std::size_t>(width));
+}
+
+// The point of column x at depth level drawn where the eye sees it, unless
+// a nearer point is there already.
+inline void AnaglyphRow::Put(int x, int level, const int32_t* shift, const uint32_t* dots, uint32_t* image) {
+  const int at = x + shift[level];
+  if (static_cast<unsigned>(at) >= static_cast<unsigned>(Width_) || level < Nearest_[at]) return;
+  Nearest_[at] = level;
+  image[at] = dots[x + Margin_];
 }
 
 // eye 0 is the left: a point of column x with disparity d is drawn at
@@ -22,14 +34,11 @@ AnaglyphRow::AnaglyphRow(const Geometry& g, int width) : Width_(width) {
 // Beyond the row's ends the surface goes on at the depth of the end column.
 void AnaglyphRow::Project(int eye, const uint32_t* dots, uint32_t* image) {
   std::fill(Nearest_.begin(), Nearest_.end(), -1);
-  for (int x = -Margin_; x < Width_ + Margin_; ++x) {
-    const int level = Levels_[std::clamp(x, 0, Width_ - 1)];
-    const int d = Disparity_[level];
-    const int at = x - (d >> 1) + (eye == 0 ? 0 : d);
-    if (at < 0 || at >= Width_ || level < Nearest_[at]) continue;
-    Nearest_[at] = level;
-    image[at] = dots[x + Margin_];
-  }
+  const int32_t* shift = Shift_[eye].data();
+  const uint16_t* levels = Levels_.data();
+  for (int x = -Margin_; x < 0; ++x) Put(x, levels[0], shift, dots, image);
+  for (int x = 0; x < Width_; ++x) Put(x, levels[x], shift, dots, image);
+  for (int x = Width_; x < Width_ + Margin_; ++x) Put(x, levels[Width_ - 1], shift, dots, image);
 }
 
 void AnaglyphRow::Build(const Pattern& dots, RowRandom& rng, uint32_t* left, uint32_t* right) {
@@ -40,7 +49,7 @@ void AnaglyphRow::Build(const Pattern& dots, RowRandom& rng, uint32_t* left, uin
     // What no surface point reaches in this eye was hidden from the other:
     // new dots.
     for (int x = 0; x < Width_; ++x)
-      if (Nearest_[x] < 0) PatternRow(dots, 0, 1, rng, image + x);
+      if (Nearest_[x] < 0) image[x] = NewDots_.Draw(rng);
   }
 }
 

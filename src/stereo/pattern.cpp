@@ -47,9 +47,19 @@ std::vector<uint32_t> SpreadColours(int count) {
 
 void PatternRow(const Pattern& p, int y, int width, RowRandom& rng, uint32_t* values) {
   switch (p.What) {
-    case Pattern::Kind::Dots:
-      for (int x = 0; x < width; ++x) values[x] = rng.Byte() < p.Density ? 0xFFFFFFu : 0;
+    case Pattern::Kind::Dots: {
+      // A byte a dot, eight from each word: the bytes Byte would give, one
+      // at a time, and the stream left as it would leave it.
+      const auto dot = [&](uint8_t b) { return b < p.Density ? 0xFFFFFFu : 0u; };
+      int x = 0;
+      for (; x < width && !rng.BytesUsedUp(); ++x) values[x] = dot(rng.Byte());
+      for (; x + 8 <= width; x += 8) {
+        const uint64_t word = rng.Next();
+        for (int k = 0; k < 8; ++k) values[x + k] = dot(static_cast<uint8_t>(word >> (8 * k)));
+      }
+      for (; x < width; ++x) values[x] = dot(rng.Byte());
       break;
+    }
     case Pattern::Kind::Grey: {
       const std::vector<uint32_t> greys = GreyLevels(p.Levels);
       const auto n = static_cast<uint32_t>(greys.size());

@@ -37,6 +37,11 @@ class RandomPatternRow {
     }
     return 0;
   }
+  // The value PatternRow would draw for one more column, taken from rng.
+  uint32_t Draw(RowRandom& rng) const {
+    if (What_ == Pattern::Kind::Dots) return rng.Byte() < Density_ ? 0xFFFFFFu : 0;
+    return Values_[Below(rng.Next(), Count_)];
+  }
   // A number in 0 .. n - 1 from the high 32 bits of a draw, without the
   // bias of a modulo.
   static uint32_t Below(uint64_t draw, uint32_t n) {

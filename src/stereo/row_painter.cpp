@@ -32,7 +32,7 @@ RowPainter::RowPainter(const DepthMap& map, const StereogramSettings& s, const D
     if (IndicesInPlace_ && s.Dots.What == Pattern::Kind::Grey) Random_.DrawIndices(Colours_.GreyIndex);
   }
   if (s.Glasses != Anaglyph::None) {
-    Anaglyph_ = std::make_unique<AnaglyphRow>(s.Geo, s.Width);
+    Anaglyph_ = std::make_unique<AnaglyphRow>(s.Geo, s.Width, s.Dots);
     Left_.resize(static_cast<std::size_t>(s.Width));
     Right_.resize(static_cast<std::size_t>(s.Width));
   } else if (!PlainDots()) {

@@ -37,6 +37,10 @@ class RowRandom {
     return static_cast<uint8_t>(Ahead(skipped / 8) >> (8 * (skipped % 8)));
   }
 
+  // Whether Byte has no bytes of a word left: the next eight bytes are then
+  // those of Next's word, lowest first.
+  bool BytesUsedUp() const { return BytesLeft_ == 0; }
+
   // One random byte, from a word drawn 8 bytes at a time.
   uint8_t Byte() {
     if (BytesLeft_ == 0) {
