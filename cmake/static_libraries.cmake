@@ -56,8 +56,16 @@ endfunction()
 # and not libstdc++, whose own relocations were most of the module's loading
 # time. Nothing of the copies is exported (--exclude-libs): the module's one
 # entry is all the program sees.
+# Built with AddressSanitizer, the module keeps the shared runtime: the
+# sanitizer replaces the program's operator new and delete, and a vector the
+# module's own copy allocated (with plain malloc) would be freed by the
+# replacement, which reports the mismatch.
 function(px_quick_module target)
   set_target_properties(${target} PROPERTIES PX_STATIC_ARCHIVES ON)
-  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc LINKER:--exclude-libs,ALL
+  set(runtime -static-libstdc++ -static-libgcc)
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[a-z,]*address")
+    set(runtime)
+  endif()
+  target_link_options(${target} PRIVATE ${runtime} LINKER:--exclude-libs,ALL
     LINKER:-z,pack-relative-relocs LINKER:--gc-sections LINKER:-O1 LINKER:--as-needed)
 endfunction()
