@@ -120,7 +120,8 @@ class Pipeline {
         // Started first: each thread takes tens of microseconds to start,
         // one after another, and the first ones build while the rest start
         // and the head of the file is written.
-        for (int i = 1; i < Threads_; ++i) workers.emplace_back([this] { Work(); });
+        Kept_.resize(static_cast<std::size_t>(Threads_));
+        for (int i = 1; i < Threads_; ++i) workers.emplace_back([this, i] { Work(Kept_[static_cast<std::size_t>(i)]); });
         ok = WriteHead(sink);
         Builder own(Map_, S_, Tables_, Format_);
         for (int b = 0; ok && b < Bands_; ++b) {
@@ -282,9 +283,14 @@ class Pipeline {
     return true;
   }
 
-  void Work() {
+  // A worker's builder is kept after the thread ends and freed with the
+  // pipeline, once only one thread is left: freeing large blocks while
+  // many threads run makes the kernel stop them all (to forget the pages
+  // unmapped), and 14 threads ending together took milliseconds so.
+  void Work(std::unique_ptr<Builder>& kept) {
     try {
-      Builder builder(Map_, S_, Tables_, Format_);
+      kept = std::make_unique<Builder>(Map_, S_, Tables_, Format_);
+      Builder& builder = *kept;
       for (;;) {
         int unit = 0;
         {
@@ -381,6 +387,7 @@ class Pipeline {
   int Bands_ = 0;
   int Threads_ = 1;
   std::vector<Band> Slots_;
+  std::vector<std::unique_ptr<Builder>> Kept_;  // the workers' builders, by worker
 
   std::mutex Mutex_;
   std::condition_variable BandDone_;   // the writer waits here
