@@ -3,7 +3,8 @@
 # one run: each figure (a ratio of two whole-process measurements, or a peak
 # memory) beside its target, as one Markdown table.
 #   bench/speed_targets.sh [build folder]      (default: build-bench/, built by run-table.sh)
-# Settings: RUNS (default 5), the runs of each timing, the best taken;
+# Settings: RUNS (default 5), the runs of each timing, the best taken (the
+# two sides of a ratio are run in turn, so that both see the same load);
 # A0_RUNS (default 1) for the A0 poster; PS_KERNEL, the tight PostScript
 # kernel to compare `rlekit ps` with (default: shared/perf/ps_kernel.cpp
 # beside the repository, else /work/shared/perf/ps_kernel.cpp).
@@ -108,6 +109,19 @@ def best(argv, n=runs):
         mem = max(mem, m)
     return min(ts), mem
 
+def paired(*argvs, n=runs):
+    """best() of each command, their runs taken in turn (a, b, a, b, ...):
+    a ratio of two commands then compares them under the same conditions,
+    not a quiet minute against a busy one."""
+    ts = [[] for _ in argvs]
+    mem = [0.0 for _ in argvs]
+    for _ in range(n):
+        for i, argv in enumerate(argvs):
+            t, m = spawn(argv)
+            ts[i].append(t)
+            mem[i] = max(mem[i], m)
+    return [(min(t), m) for t, m in zip(ts, mem)]
+
 def ours(*args, threads=None, src=a4png):
     argv = [tool, src, "-o", out, "--seed", "1", "--quiet", *args]
     if threads is not None:
@@ -125,7 +139,7 @@ def ratio_row(figure, a, b, limit, note="", at_least=False):
     return r
 
 # Black and white against the other kinds of dots, A4 from the A4 map.
-bw = {t: best(ours(threads=t)) for t in (1, cores)}
+bw = {}
 kinds = [
     ("colours:6", ["--dots", "colours:6"], (1.5, 1.5)),
     ("grey:8", ["--dots", "grey:8"], (1.3, 1.3)),
@@ -136,9 +150,10 @@ kinds = [
 colour_mem = None
 for name, args, limits in kinds:
     for t, limit in zip((1, cores), limits):
-        tm, mem = best(ours(*args, threads=t))
-        ratio_row("%s / black and white, A4, %s" % (name, "1 thread" if t == 1 else "%d threads" % t), tm, bw[t][0],
-                  limit, "%.0f ms / %.0f ms" % (tm * 1e3, bw[t][0] * 1e3))
+        (tm, mem), base = paired(ours(*args, threads=t), ours(threads=t))
+        bw[t] = min(bw.get(t, base), base)
+        ratio_row("%s / black and white, A4, %s" % (name, "1 thread" if t == 1 else "%d threads" % t), tm, base[0],
+                  limit, "%.0f ms / %.0f ms" % (tm * 1e3, base[0] * 1e3))
         if name == "colours:6" and t == cores:
             colour_mem = mem
 
@@ -152,16 +167,15 @@ ratio_row("A0 600 DPI all threads / 1 thread", a0_all, a0_one, 0.10,
           "%.2f s / %.2f s, peak %.0f MB on all threads" % (a0_all, a0_one, a0_mem))
 
 counts = sorted({c for c in (cores // 2, (3 * cores) // 4, cores - 2, cores - 1, cores) if c >= 1})
-by_count = {c: best(ours(threads=c))[0] for c in counts}
-by_count[cores] = min(by_count[cores], bw[cores][0])
-default, _ = best(ours())
+timed = paired(ours(), *(ours(threads=c) for c in counts))
+default = timed[0][0]
+by_count = {c: timed[1 + i][0] for i, c in enumerate(counts)}
 top = min(by_count, key=by_count.get)
 ratio_row("default --threads / best thread count", default, by_count[top], 1.02,
           "%.0f ms / %.0f ms on %d threads (tried %s)" % (default * 1e3, by_count[top] * 1e3, top,
                                                           ", ".join(map(str, counts))))
 
-big, _ = best(ours("--paper", "a4", src=half))
-little, _ = best(ours("--paper", "a4", src=small))
+(big, _), (little, _) = paired(ours("--paper", "a4", src=half), ours("--paper", "a4", src=small))
 ratio_row("A4 from a 1240 x 1754 PNG / from a 512 x 512 PNG, all threads", big, little, 1.15,
           "%.0f ms / %.0f ms" % (big * 1e3, little * 1e3))
 
@@ -175,9 +189,8 @@ ratio_row("--version / static hello-world (medians of 400)", version, hello, 2.5
           "%.0f us / %.0f us" % (version, hello))
 
 if pam:
-    pam_t, _ = best([pam, "-dpi", "300", a4pgm], max(2, runs // 2))
     for t, limit in ((cores, 4), (1, 2)):
-        tm, _ = best(ours(threads=t, src=a4pgm))
+        (pam_t, _), (tm, _) = paired([pam, "-dpi", "300", a4pgm], ours(threads=t, src=a4pgm), n=max(3, runs // 2))
         ratio_row("pamstereogram -dpi 300 / ours, A4 from a PGM, ours on %s" %
                   ("1 thread" if t == 1 else "%d threads" % t), pam_t, tm, limit,
                   "%.0f ms / %.0f ms" % (pam_t * 1e3, tm * 1e3), at_least=True)
