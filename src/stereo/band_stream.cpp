@@ -6,8 +6,6 @@
 #include <bit>
 #include <cstring>
 #include <memory>
-#include <new>
-#include <stdexcept>
 
 #include "deflate_encoder.h"
 
@@ -193,8 +191,7 @@ void BandStream::Compress(const uint8_t* pixels, int rows, bool last, EncodedBan
     }
     end = static_cast<std::size_t>(at - out.data());
   } else {
-    // Bytes per pixel repeat one separation apart, which the encoder looks
-    // for first.
+    // Rows that repeat one separation back: what the encoder is made for.
     BandCodec& codec = Codec(band);
     if (codec.RoomSize < DeflateEncoder::Bound(raw.size())) {
       codec.RoomSize = DeflateEncoder::Bound(raw.size());

@@ -389,16 +389,10 @@ std::size_t DeflateEncoder::Compress(const uint8_t* data, std::size_t size, bool
     }
     begin = end;
   }
-  if (final && size == 0) {
-    // An empty stream's one block: stored, empty, the last.
-    w.Put(1, 3);
-    w.Align();
-    const uint8_t empty[4] = {0x00, 0x00, 0xFF, 0xFF};
-    std::memcpy(w.Out, empty, 4);
-    w.Out += 4;
-  } else if (!final) {
-    // The sync flush's empty stored block: the piece ends byte-aligned.
-    w.Put(0, 3);
+  if (!final || size == 0) {
+    // An empty stored block: the sync flush's, so that the piece ends
+    // byte-aligned, or the one block of an empty final piece.
+    w.Put(final ? 1 : 0, 3);
     w.Align();
     const uint8_t empty[4] = {0x00, 0x00, 0xFF, 0xFF};
     std::memcpy(w.Out, empty, 4);
