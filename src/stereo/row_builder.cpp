@@ -229,16 +229,6 @@ void RowBuilder::ColourIndices(const RandomPatternRow& pattern, uint8_t* out) co
   }
 }
 
-void RowBuilder::ColourPattern(const uint32_t* pattern, int factor, uint32_t* out) const {
-  const int32_t* same = Same_.data();
-  WithFactor(factor, [&](auto n) {
-    for (int x = Width_ - 1; x >= 0; --x) {
-      const int32_t to = same[x];
-      out[x] = to == x ? pattern[static_cast<unsigned>(x) / n] : out[to];
-    }
-  });
-}
-
 }  // namespace px::stereo
 
 namespace px::stereo {

@@ -54,10 +54,9 @@ class RowBuilder {
   // is white with probability density / 256.
   void ColourDots(uint8_t density, RowRandom& rng, uint8_t* out) const;
 
-  // Any pattern: a free pixel x takes pattern[x / factor] (the pattern is
-  // given at the output's resolution when the row is built oversampled).
-  void ColourPattern(const uint32_t* pattern, int factor, uint32_t* out) const;
-  // The same for a random pattern, drawn only for the free pixels.
+  // A random pattern: a free pixel x takes the pattern's value at x / factor
+  // (the pattern is at the output's resolution when the row is built
+  // oversampled), drawn only for the free pixels.
   void ColourPattern(const RandomPatternRow& pattern, int factor, uint32_t* out) const;
   // A random pattern of palette indices straight into a row of them, at the
   // output's resolution.
