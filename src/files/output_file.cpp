@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <cstring>
@@ -170,7 +171,9 @@ std::string RandomSuffix() {
 // How much a file written in pieces gathers before its write to the disk is
 // started: often enough that Commit's flush finds little left to wait for,
 // seldom enough that the calls cost nothing to speak of.
-constexpr uint64_t WriteBackStep = 256 * 1024;
+constexpr uint64_t WriteBackStep = 512 * 1024;
+// The size of the writes a renamed file's small pieces are gathered into.
+constexpr std::size_t GatherBytes = 128 * 1024;
 
 // Gives the unnamed file of fd the name path; false with errno set.
 bool LinkUnnamed(int fd, const std::string& path) {
@@ -187,6 +190,7 @@ bool LinkUnnamed(int fd, const std::string& path) {
 OutputFile::~OutputFile() { Discard(); }
 
 void OutputFile::Discard() {
+  Gathered_.clear();
   if (Fd_ >= 0) ::close(Fd_);
   Fd_ = -1;
   if (!Temp_.empty()) {
@@ -263,6 +267,27 @@ bool OutputFile::Open(const std::string& path, std::string& error, OutputName na
 
 bool OutputFile::Write(const uint8_t* data, std::size_t size) {
   if (Fd_ < 0 || Errno_ != 0) return false;
+  if (Direct_) return WriteOut(data, size);
+  if (Gathered_.empty() && size >= GatherBytes) return WriteOut(data, size);
+  if (Gathered_.capacity() < GatherBytes) Gathered_.reserve(GatherBytes);
+  while (size > 0) {
+    const std::size_t n = std::min(size, GatherBytes - Gathered_.size());
+    Gathered_.insert(Gathered_.end(), data, data + n);
+    data += n;
+    size -= n;
+    if (Gathered_.size() == GatherBytes && !Flush()) return false;
+  }
+  return true;
+}
+
+bool OutputFile::Flush() {
+  if (Gathered_.empty()) return Errno_ == 0;
+  const bool ok = WriteOut(Gathered_.data(), Gathered_.size());
+  Gathered_.clear();
+  return ok;
+}
+
+bool OutputFile::WriteOut(const uint8_t* data, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     const ssize_t n = ::write(Fd_, data + done, size - done);
@@ -296,6 +321,7 @@ bool OutputFile::Commit(std::string& error) {
     error = "cannot write '" + Path_ + "': not open";
     return false;
   }
+  Flush();
   int saved = Errno_;
   if (saved == 0 && !Direct_) {
     // The permissions of the file replaced (and its owner and group where

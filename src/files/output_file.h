@@ -47,7 +47,12 @@ class OutputFile {
   ~OutputFile();
 
   bool Open(const std::string& path, std::string& error, OutputName name = OutputName::Given);
-  // False once a write has failed; Commit then reports why.
+  // False once a write has failed; Commit then reports why. A file that
+  // Commit renames gathers small writes into large ones: the file system's
+  // cost is mostly per call, and a 1 MB picture written a band at a time
+  // took twice as long as the same in pieces of 128 KiB. What is gathered
+  // is written by Commit (or dropped with the file); a direct output gets
+  // each write as it comes.
   bool Write(const uint8_t* data, std::size_t size);
   bool Commit(std::string& error);
   // Drops what was written (a direct output keeps what it has received).
@@ -65,6 +70,9 @@ class OutputFile {
   bool Direct_ = false;
   uint64_t Written_ = 0;    // bytes written to the file so far
   uint64_t WriteBack_ = 0;  // bytes whose write to the disk has been started
+  std::vector<uint8_t> Gathered_;  // written by the caller, not yet to the file
+  bool WriteOut(const uint8_t* data, std::size_t size);
+  bool Flush();
   void StartWriteBack();
 };
 
