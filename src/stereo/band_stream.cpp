@@ -2,6 +2,10 @@
 
 #include <libdeflate.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -32,6 +36,20 @@ int PaddingBlocks(std::size_t length, std::size_t extra, int alignment) {
 void PackIndices(const uint8_t* src, int w, int bits, uint8_t* dst) {
   const int per = 8 / bits;
   int x = 0;
+#ifdef __SSE2__
+  if (bits == 4) {
+    // Sixteen pairs at a time: each 16-bit lane holds a pair (the left
+    // pixel low), made left << 4 | right, and the lanes narrowed to bytes.
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    for (; x + 32 <= w; x += 32, dst += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x + 16));
+      const __m128i pa = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(a, low), 4), _mm_srli_epi16(a, 8));
+      const __m128i pb = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b, low), 4), _mm_srli_epi16(b, 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(pa, pb));
+    }
+  }
+#endif
   if (bits == 4)
     for (; x + 2 <= w; x += 2) *dst++ = static_cast<uint8_t>(src[x] << 4 | src[x + 1]);
   else if (bits == 2)
