@@ -8,13 +8,13 @@
 #include <memory>
 #include <stdexcept>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "stereo/guides.h"
 #include "stereo/picture_colours.h"
 #include "stereo/row_painter.h"
 #include "stereo/texture_fit.h"
+#include "stereo/worker_threads.h"
 
 namespace px::stereo {
 namespace {
@@ -114,14 +114,16 @@ class Pipeline {
         ok = Put(band, sink, progress, b);
       }
     } else {
-      std::vector<std::thread> workers;
-      // The workers must be stopped and joined whatever happens here.
+      std::vector<WorkerTask> workers;
+      // The workers must be stopped and finished whatever happens here.
       try {
-        // Started first: each thread takes tens of microseconds to start,
-        // one after another, and the first ones build while the rest start
-        // and the head of the file is written.
+        // Handed out first, to threads that wait for work (started ahead,
+        // or now): the first ones build while the head of the file is
+        // written.
         Kept_.resize(static_cast<std::size_t>(Threads_));
-        for (int i = 1; i < Threads_; ++i) workers.emplace_back([this, i] { Work(Kept_[static_cast<std::size_t>(i)]); });
+        workers.reserve(static_cast<std::size_t>(Threads_));
+        for (int i = 1; i < Threads_; ++i)
+          workers.push_back(RunOnWorker([this, i] { Work(Kept_[static_cast<std::size_t>(i)]); }));
         ok = WriteHead(sink);
         Builder own(Map_, S_, Tables_, Format_);
         for (int b = 0; ok && b < Bands_; ++b) {
@@ -145,7 +147,7 @@ class Pipeline {
         Stop_ = true;
       }
       SlotFreed_.notify_all();
-      for (std::thread& t : workers) t.join();
+      for (WorkerTask& t : workers) t.Finish();
       if (!WorkerError_.empty()) {
         error = WorkerError_;
         return false;
@@ -283,7 +285,7 @@ class Pipeline {
     return true;
   }
 
-  // A worker's builder is kept after the thread ends and freed with the
+  // A worker's builder is kept after its work ends and freed with the
   // pipeline, once only one thread is left: freeing large blocks while
   // many threads run makes the kernel stop them all (to forget the pages
   // unmapped), and 14 threads ending together took milliseconds so.

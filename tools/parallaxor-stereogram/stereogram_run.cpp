@@ -24,6 +24,7 @@
 #include "parallaxor-stereogram/progress_bar.h"
 #include "parallaxor-stereogram/standard_input.h"
 #include "stereo/stereogram.h"
+#include "stereo/worker_threads.h"
 
 #ifndef PX_STEREOGRAM_VERSION
 #define PX_STEREOGRAM_VERSION "1.0"
@@ -312,6 +313,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                          },
                          [](const stereo::StereogramSettings& s) { return Depths(s); }});
   RefuseOutputsOverInputs(job);
+  // The threads that build the rows start while the depth is read.
+  if (!job.Output.empty()) stereo::PrestartWorkers(ThreadsFor(job) - 1);
   DepthInput input = ReadDepth(job, [&] { return SceneFrameFor(job); });
   // Moved, not copied: a large map is held once.
   stereo::DepthMap map = std::move(input.Map);
