@@ -1,7 +1,5 @@
 #include "stereo/worker_threads.h"
 
-#include <pthread.h>
-
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -24,17 +22,8 @@ namespace {
 class Reserve {
  public:
   static Reserve& Shared() {
-    // A child of fork has none of the threads, and the lock may have been
-    // held by one of them: it starts a reserve of its own.
-    static Reserve* current = [] {
-      ::pthread_atfork(nullptr, nullptr, [] {
-        Reserve* const parents = current;
-        current = new Reserve;
-        current->Parents_ = parents;  // kept, not leaked
-      });
-      return new Reserve;
-    }();
-    return *current;
+    static Reserve* const reserve = new Reserve;
+    return *reserve;
   }
 
   void Prestart(int count) {
@@ -129,7 +118,6 @@ class Reserve {
   int Threads_ = 0;  // started, or on their way
   int Coming_ = 0;   // on their way, not yet waiting
   int Idle_ = 0;     // waiting for work
-  Reserve* Parents_ = nullptr;  // in a child of fork, the parent's
 };
 
 }  // namespace

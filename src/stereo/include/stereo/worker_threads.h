@@ -4,7 +4,8 @@
 // in, so a pipeline that started its own spent much of a short picture with
 // half of them still starting. Started ahead (while the depth map is read)
 // and kept, they are waiting when the rows are built, and the next picture
-// (an animation's next frame) finds them too.
+// (an animation's next frame) finds them too. The program does not fork; a
+// child of fork would have none of the threads.
 #pragma once
 
 #include <functional>
