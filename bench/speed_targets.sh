@@ -167,12 +167,16 @@ ratio_row("A0 600 DPI all threads / 1 thread", a0_all, a0_one, 0.10,
           "%.2f s / %.2f s, peak %.0f MB on all threads" % (a0_all, a0_one, a0_mem))
 
 counts = sorted({c for c in (cores // 2, (3 * cores) // 4, cores - 2, cores - 1, cores) if c >= 1})
-timed = paired(ours(), *(ours(threads=c) for c in counts))
-default = timed[0][0]
-by_count = {c: timed[1 + i][0] for i, c in enumerate(counts)}
+timed = paired(*(ours(threads=c) for c in counts))
+by_count = {c: timed[i][0] for i, c in enumerate(counts)}
 top = min(by_count, key=by_count.get)
-ratio_row("default --threads / best thread count", default, by_count[top], 1.02,
-          "%.0f ms / %.0f ms on %d threads (tried %s)" % (default * 1e3, by_count[top] * 1e3, top,
+# The best count is then timed afresh beside the default, with more runs
+# (the figure asks for 2 %, below one run's noise): the fastest of several
+# counts, each the best of its runs, would be flattered by its own pick (the
+# least of more samples) and make even the same count look slower.
+(default, _), (best_count, _) = paired(ours(), ours(threads=top), n=max(4 * runs, 30))
+ratio_row("default --threads / best thread count", default, best_count, 1.02,
+          "%.0f ms / %.0f ms on %d threads (tried %s)" % (default * 1e3, best_count * 1e3, top,
                                                           ", ".join(map(str, counts))))
 
 (big, _), (little, _) = paired(ours("--paper", "a4", src=half), ours("--paper", "a4", src=small))
