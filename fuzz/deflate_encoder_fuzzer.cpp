@@ -4,7 +4,8 @@
 //
 // Input: byte 0's high nibble repeats the rest that many times more (long
 // matches, several blocks), its low nibble places the split between pieces
-// in sixteenths.
+// in sixteenths; an odd input's second piece is hashed three bytes apart
+// (RGB rows).
 #include <zlib.h>
 
 #include <cstdint>
@@ -26,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
   std::vector<uint8_t> stream(DeflateEncoder::Bound(split) + DeflateEncoder::Bound(data.size() - split));
   const std::size_t first = encoder.Compress(data.data(), split, false, stream.data());
   Require(first >= 4 && stream[first - 2] == 0xFF && stream[first - 1] == 0xFF, "a piece ends with a sync flush");
-  const std::size_t total = first + encoder.Compress(data.data() + split, data.size() - split, true, stream.data() + first);
+  const int stride = size % 2 ? 3 : 1;
+  const std::size_t total =
+      first + encoder.Compress(data.data() + split, data.size() - split, true, stream.data() + first, stride);
 
   z_stream z{};
   Require(inflateInit2(&z, -15) == Z_OK, "inflateInit2");

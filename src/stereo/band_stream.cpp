@@ -215,7 +215,7 @@ void BandStream::Compress(const uint8_t* pixels, int rows, bool last, EncodedBan
       codec.RoomSize = DeflateEncoder::Bound(raw.size());
       codec.Room.reset(new uint8_t[codec.RoomSize]);
     }
-    const std::size_t made = codec.Encoder.Compress(raw.data(), raw.size(), finish, codec.Room.get());
+    const std::size_t made = codec.Encoder.Compress(raw.data(), raw.size(), finish, codec.Room.get(), Colours());
     out.resize(front + made + 4 * 5 + 5);
     std::memcpy(out.data() + front, codec.Room.get(), made);
     end = front + made;

@@ -280,7 +280,7 @@ std::size_t DeflateEncoder::Bound(std::size_t size) {
 
 // Greedy matches from begin until the data or the block's symbols run out;
 // returns where the block's data end.
-std::size_t DeflateEncoder::FindMatches(const uint8_t* data, std::size_t begin, std::size_t size) {
+std::size_t DeflateEncoder::FindMatches(const uint8_t* data, std::size_t begin, std::size_t size, std::size_t stride) {
   const CodeTables& t = Tables();
   std::fill(std::begin(LitFreq_), std::end(LitFreq_), 0u);
   std::fill(std::begin(DistFreq_), std::end(DistFreq_), 0u);
@@ -311,14 +311,24 @@ std::size_t DeflateEncoder::FindMatches(const uint8_t* data, std::size_t begin, 
       ++i;
       continue;
     }
+    if (stride > 1) {
+      // Hashed a pixel apart, a match may be found a byte or two after it
+      // starts: the literals just written before it are taken back into it.
+      while (symbol > first && !(symbol[-1] & MatchFlag) && i > dist && data[i - 1] == data[i - 1 - dist]) {
+        --symbol;
+        --LitFreq_[data[i - 1]];
+        --i;
+      }
+    }
     const std::size_t len = MatchLength(data + i, data + i - dist, MinMatch, std::min(MaxMatch, size - i));
     *symbol++ = MatchFlag | static_cast<uint32_t>(len) << 15 | static_cast<uint32_t>(dist - 1);
     ++LitFreq_[257 + t.LengthCode[len]];
     ++DistFreq_[t.DistCode(static_cast<uint32_t>(dist))];
-    // Every position inside the match is hashed too: where the separation
-    // changes, the next match starts a little way from this one's source.
+    // The positions inside the match are hashed too (a pixel apart): where
+    // the separation changes, the next match starts a little way from this
+    // one's source.
     const std::size_t end = i + len;
-    for (std::size_t j = i + 1, hashed = std::min(end, stop); j < hashed; ++j)
+    for (std::size_t j = i + stride, hashed = std::min(end, stop); j < hashed; j += stride)
       head[Hash(Load32(data + j))] = static_cast<uint32_t>(j + 1);
     i = end;
     last = dist;
@@ -334,13 +344,13 @@ std::size_t DeflateEncoder::FindMatches(const uint8_t* data, std::size_t begin, 
   return i;
 }
 
-std::size_t DeflateEncoder::Compress(const uint8_t* data, std::size_t size, bool final, uint8_t* out) {
+std::size_t DeflateEncoder::Compress(const uint8_t* data, std::size_t size, bool final, uint8_t* out, int stride) {
   BitWriter w{out};
   std::fill(Head_.begin(), Head_.end(), 0u);
   const CodeTables& t = Tables();
   std::size_t begin = 0;
   while (begin < size) {
-    const std::size_t end = FindMatches(data, begin, size);
+    const std::size_t end = FindMatches(data, begin, size, stride > 1 ? static_cast<std::size_t>(stride) : 1);
     const bool lastBlock = final && end == size;
     LitFreq_[EndOfBlock] = 1;
     BlockCodes codes;

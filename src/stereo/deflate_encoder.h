@@ -25,12 +25,16 @@ class DeflateEncoder {
 
   // Writes the piece for data (which may be empty) at out, which has
   // Bound(size) bytes of room; final marks its last block the stream's
-  // last. Returns the bytes written.
-  std::size_t Compress(const uint8_t* data, std::size_t size, bool final, uint8_t* out);
+  // last. Returns the bytes written. stride: the bytes of one pixel of the
+  // rows (1 or 3): a match's source moves by whole pixels from the last
+  // one's, so with 3 only every third position inside a match is hashed, and
+  // a match found a byte or two late is extended back over the literals
+  // just written: a third of the hashing for RGB rows, at the same matches.
+  std::size_t Compress(const uint8_t* data, std::size_t size, bool final, uint8_t* out, int stride = 1);
 
  private:
   struct BlockCodes;
-  std::size_t FindMatches(const uint8_t* data, std::size_t begin, std::size_t size);
+  std::size_t FindMatches(const uint8_t* data, std::size_t begin, std::size_t size, std::size_t stride);
 
   std::vector<uint32_t> Head_;     // hash of four bytes -> last position + 1
   // A literal, or a match's length and distance. Not cleared when made: a

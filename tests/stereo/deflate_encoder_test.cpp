@@ -15,9 +15,9 @@
 namespace px::stereo {
 namespace {
 
-std::vector<uint8_t> Piece(DeflateEncoder& encoder, const std::vector<uint8_t>& data, bool final) {
+std::vector<uint8_t> Piece(DeflateEncoder& encoder, const std::vector<uint8_t>& data, bool final, int stride = 1) {
   std::vector<uint8_t> out(DeflateEncoder::Bound(data.size()));
-  out.resize(encoder.Compress(data.data(), data.size(), final, out.data()));
+  out.resize(encoder.Compress(data.data(), data.size(), final, out.data(), stride));
   return out;
 }
 
@@ -39,9 +39,10 @@ std::vector<uint8_t> Inflate(const std::vector<uint8_t>& stream, std::size_t exp
   return out;
 }
 
-// Rows as a stereogram makes them: random bytes, each repeating the byte a
-// separation back, the separation drifting along the row.
-std::vector<uint8_t> RepeatingRows(std::size_t rows, std::size_t width, unsigned seed) {
+// Rows as a stereogram makes them: random pixels of `bytes` bytes each,
+// each repeating the pixel a separation back, the separation drifting along
+// the row.
+std::vector<uint8_t> RepeatingRows(std::size_t rows, std::size_t width, unsigned seed, std::size_t bytes = 1) {
   std::mt19937 rng(seed);
   std::vector<uint8_t> data;
   for (std::size_t y = 0; y < rows; ++y) {
@@ -49,7 +50,8 @@ std::vector<uint8_t> RepeatingRows(std::size_t rows, std::size_t width, unsigned
     std::size_t sep = 90 + rng() % 20;
     for (std::size_t x = 0; x < width; ++x) {
       if (rng() % 40 == 0) sep = std::clamp<std::size_t>(sep + rng() % 3 - 1, 60, 140);
-      data.push_back(x < sep ? static_cast<uint8_t>(rng()) : data[start + x - sep]);
+      for (std::size_t k = 0; k < bytes; ++k)
+        data.push_back(x < sep ? static_cast<uint8_t>(rng()) : data[start + (x - sep) * bytes + k]);
     }
   }
   return data;
@@ -91,36 +93,40 @@ std::vector<Case> Cases() {
       {"zeros", std::vector<uint8_t>(100000, 0)},
       {"repeating rows", RepeatingRows(64, 1241, 1)},
       {"repeating rows, several blocks", RepeatingRows(200, 2481, 2)},
+      {"repeating RGB rows", RepeatingRows(40, 1500, 6, 3)},
       {"random bytes", Random(300000, 3)},
       {"random among three values", Random(50000, 4, 3)},
       {"skewed counts", FibonacciCounts()},
   };
 }
 
+// Every case with both strides: hashed every byte, and a pixel of three
+// bytes apart with matches extended back.
 TEST(DeflateEncoder, PiecesInflateToTheirDataAndJoin) {
   DeflateEncoder encoder;
   const std::vector<Case> cases = Cases();
-  for (const Case& c : cases)
-    for (bool final : {false, true}) {
-      SCOPED_TRACE(c.Name + (final ? ", final" : ", not final"));
-      const std::vector<uint8_t> piece = Piece(encoder, c.Data, final);
-      ASSERT_LE(piece.size(), DeflateEncoder::Bound(c.Data.size()));
-      bool ends = false, ok = false;
-      EXPECT_EQ(Inflate(piece, c.Data.size(), ends, ok), c.Data);
-      EXPECT_TRUE(ok);
-      EXPECT_EQ(ends, final);
-      if (!final) {
-        // A sync flush's empty stored block ends it, byte-aligned.
-        ASSERT_GE(piece.size(), 4u);
-        EXPECT_EQ(std::vector<uint8_t>(piece.end() - 4, piece.end()), (std::vector<uint8_t>{0, 0, 0xFF, 0xFF}));
+  for (const int stride : {1, 3})
+    for (const Case& c : cases)
+      for (bool final : {false, true}) {
+        SCOPED_TRACE(c.Name + (final ? ", final" : ", not final") + ", stride " + std::to_string(stride));
+        const std::vector<uint8_t> piece = Piece(encoder, c.Data, final, stride);
+        ASSERT_LE(piece.size(), DeflateEncoder::Bound(c.Data.size()));
+        bool ends = false, ok = false;
+        EXPECT_EQ(Inflate(piece, c.Data.size(), ends, ok), c.Data);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(ends, final);
+        if (!final) {
+          // A sync flush's empty stored block ends it, byte-aligned.
+          ASSERT_GE(piece.size(), 4u);
+          EXPECT_EQ(std::vector<uint8_t>(piece.end() - 4, piece.end()), (std::vector<uint8_t>{0, 0, 0xFF, 0xFF}));
+        }
       }
-    }
   // Every piece followed by every other, the second final: one stream.
   for (const Case& first : cases)
     for (const Case& second : cases) {
-      SCOPED_TRACE(first.Name + " then " + second.Name);
+      SCOPED_TRACE(first.Name + " then " + second.Name + ", the second a pixel of three bytes apart");
       std::vector<uint8_t> joined = Piece(encoder, first.Data, false);
-      const std::vector<uint8_t> tail = Piece(encoder, second.Data, true);
+      const std::vector<uint8_t> tail = Piece(encoder, second.Data, true, 3);
       joined.insert(joined.end(), tail.begin(), tail.end());
       std::vector<uint8_t> expected = first.Data;
       expected.insert(expected.end(), second.Data.begin(), second.Data.end());
@@ -145,6 +151,10 @@ TEST(DeflateEncoder, CompressesAtLeastAsWellAsZlibsFastestLevel) {
                                           Random(60000, 9, 3), FibonacciCounts()};
   for (const std::vector<uint8_t>& data : sources)
     EXPECT_LE(Piece(encoder, data, true).size(), ZlibFastestSize(data) - 6) << data.size() << " bytes";
+  // RGB rows hashed a pixel apart lose nothing to speak of.
+  const std::vector<uint8_t> rgb = RepeatingRows(40, 1500, 10, 3);
+  EXPECT_LE(Piece(encoder, rgb, true, 3).size(), ZlibFastestSize(rgb) - 6);
+  EXPECT_LE(Piece(encoder, rgb, true, 3).size(), Piece(encoder, rgb, true, 1).size() * 101 / 100);
   // Noise is stored, at a few bytes in 65535.
   const std::vector<uint8_t> noise = Random(200000, 8);
   EXPECT_LE(Piece(encoder, noise, true).size(), noise.size() + noise.size() / 1000 + 16);
