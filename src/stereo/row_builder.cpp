@@ -233,7 +233,7 @@ void RowBuilder::ColourIndices(const RandomPatternRow& pattern, uint8_t* out) co
 
 namespace px::stereo {
 
-void RowBuilder::ColourFromCentre(const uint32_t* pattern, int factor, uint32_t* out) {
+void RowBuilder::AnchorSets() {
   const int32_t* same = Same_.data();
   Root_.resize(Same_.size());
   Anchor_.resize(Same_.size());
@@ -264,9 +264,27 @@ void RowBuilder::ColourFromCentre(const uint32_t* pattern, int factor, uint32_t*
     int32_t& a = anchor[r];
     if (a - middle > middle - x) a = x;
   }
+}
+
+void RowBuilder::ColourFromCentre(const uint32_t* pattern, int factor, uint32_t* out) {
+  AnchorSets();
+  const int32_t* root = Root_.data();
+  const int32_t* anchor = Anchor_.data();
   WithFactor(factor, [&](auto n) {
     for (int i = 0; i < Width_; ++i) out[i] = pattern[static_cast<unsigned>(anchor[root[i]]) / n];
   });
+}
+
+void RowBuilder::ColourFromCentre(const uint32_t* pattern, uint8_t* rgb) {
+  AnchorSets();
+  const int32_t* root = Root_.data();
+  const int32_t* anchor = Anchor_.data();
+  for (int i = 0; i < Width_; ++i, rgb += 3) {
+    const uint32_t v = pattern[anchor[root[i]]];
+    rgb[0] = static_cast<uint8_t>(v >> 16);
+    rgb[1] = static_cast<uint8_t>(v >> 8);
+    rgb[2] = static_cast<uint8_t>(v);
+  }
 }
 
 }  // namespace px::stereo

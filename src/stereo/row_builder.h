@@ -67,9 +67,14 @@ class RowBuilder {
   // (the right one of two as near), so the middle shows the texture as it is
   // and the shifts of raised parts spread to both sides.
   void ColourFromCentre(const uint32_t* pattern, int factor, uint32_t* out);
+  // The same at the output's resolution, straight into RGB bytes.
+  void ColourFromCentre(const uint32_t* pattern, uint8_t* rgb);
 
  private:
   bool Gentle() const;
+  // Root_ and Anchor_ of the row's linked sets, for the colouring from the
+  // centre.
+  void AnchorSets();
   template <bool Hidden>
   void LinkColumns(int roundUp);
   void RightBounds();

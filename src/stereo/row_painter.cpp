@@ -58,6 +58,7 @@ void RowPainter::Paint(int y, uint8_t* out) {
   }
   if (S_.Dots.What == Pattern::Kind::Texture) {
     PatternRow(S_.Dots, y, S_.Width, rng, Pattern_.data());
+    if (S_.Oversample == 1 && Format_ == PixelFormat::Rgb8) return Builder_.ColourFromCentre(Pattern_.data(), out);
     Builder_.ColourFromCentre(Pattern_.data(), S_.Oversample, Values_.data());
   } else if (IndicesInPlace_) {
     Random_.Start(rng);
