@@ -126,7 +126,7 @@ void PrestartWorkers(int count) { Reserve::Shared().Prestart(count); }
 
 WorkerTask RunOnWorker(std::function<void()> work) { return Reserve::Shared().Post(std::move(work)); }
 
-void WorkerTask::Finish() {
+void WorkerTask::Finish() noexcept {
   if (State_) Reserve::Shared().Finish(*State_);
   State_.reset();
 }

@@ -24,9 +24,19 @@ class WorkerTask {
   struct State;
   WorkerTask() = default;
   explicit WorkerTask(std::shared_ptr<State> state) : State_(std::move(state)) {}
+  WorkerTask(WorkerTask&&) noexcept = default;
+  WorkerTask& operator=(WorkerTask&& other) noexcept {
+    if (this != &other) {
+      Finish();
+      State_ = std::move(other.State_);
+    }
+    return *this;
+  }
+  // Finished when it goes, so that no work outlives what it works on.
+  ~WorkerTask() { Finish(); }
   // Work that has not begun never will (a thread that cannot be started
   // leaves its share to the others); work that has is waited for.
-  void Finish();
+  void Finish() noexcept;
 
  private:
   std::shared_ptr<State> State_;
