@@ -20,7 +20,12 @@ constexpr int HashBits = 12;
 constexpr std::size_t BlockSymbols = 1 << 16;
 constexpr std::size_t MaxStored = 65535;
 
-constexpr uint32_t MatchFlag = 1u << 31;
+// A symbol: a literal (0-255), or 256 + a match's length with its distance
+// above DistShift; a literal's distance is 0.
+constexpr int DistShift = 10;
+// Distances up to this have their bits looked up in a table made for each
+// block; the repeats sought lie a few hundred bytes back.
+constexpr uint32_t NearMax = 2048;
 constexpr int EndOfBlock = 256;
 
 // The format's length and distance codes: the first value of each, and its
@@ -88,22 +93,19 @@ struct BitWriter {
   uint8_t* Out;
   uint64_t Bits = 0;
   int Count = 0;
-  // len <= 32
-  void Put(uint32_t value, int len) {
-    Bits |= static_cast<uint64_t>(value) << Count;
+  // len <= 57: at most 7 bits are held between calls. Writes eight bytes
+  // at Out each time (the unfinished ones are written again later), so
+  // that no branch depends on when a byte fills.
+  void Put(uint64_t value, int len) {
+    Bits |= value << Count;
     Count += len;
-    if (Count >= 32) {
-      for (int k = 0; k < 4; ++k) Out[k] = static_cast<uint8_t>(Bits >> (8 * k));
-      Out += 4;
-      Bits >>= 32;
-      Count -= 32;
-    }
+    std::memcpy(Out, &Bits, 8);
+    Out += Count >> 3;
+    Bits >>= Count & ~7;
+    Count &= 7;
   }
   void Align() {
-    for (; Count > 0; Count -= 8) {
-      *Out++ = static_cast<uint8_t>(Bits);
-      Bits >>= 8;
-    }
+    if (Count > 0) *Out++ = static_cast<uint8_t>(Bits);
     Bits = 0;
     Count = 0;
   }
@@ -284,6 +286,7 @@ std::size_t DeflateEncoder::FindMatches(const uint8_t* data, std::size_t begin, 
   const CodeTables& t = Tables();
   std::fill(std::begin(LitFreq_), std::end(LitFreq_), 0u);
   std::fill(std::begin(DistFreq_), std::end(DistFreq_), 0u);
+  uint32_t farthest = 0;
   uint32_t* const head = Head_.data();
   uint32_t* const first = Symbols_.get();
   uint32_t* symbol = first;
@@ -314,14 +317,15 @@ std::size_t DeflateEncoder::FindMatches(const uint8_t* data, std::size_t begin, 
     if (stride > 1) {
       // Hashed a pixel apart, a match may be found a byte or two after it
       // starts: the literals just written before it are taken back into it.
-      while (symbol > first && !(symbol[-1] & MatchFlag) && i > dist && data[i - 1] == data[i - 1 - dist]) {
+      while (symbol > first && (symbol[-1] >> DistShift) == 0 && i > dist && data[i - 1] == data[i - 1 - dist]) {
         --symbol;
         --LitFreq_[data[i - 1]];
         --i;
       }
     }
     const std::size_t len = MatchLength(data + i, data + i - dist, MinMatch, std::min(MaxMatch, size - i));
-    *symbol++ = MatchFlag | static_cast<uint32_t>(len) << 15 | static_cast<uint32_t>(dist - 1);
+    *symbol++ = static_cast<uint32_t>(dist) << DistShift | static_cast<uint32_t>(256 + len);
+    farthest = std::max(farthest, static_cast<uint32_t>(dist));
     ++LitFreq_[257 + t.LengthCode[len]];
     ++DistFreq_[t.DistCode(static_cast<uint32_t>(dist))];
     // The positions inside the match are hashed too (a pixel apart): where
@@ -341,6 +345,7 @@ std::size_t DeflateEncoder::FindMatches(const uint8_t* data, std::size_t begin, 
     }
   }
   SymbolCount_ = static_cast<std::size_t>(symbol - first);
+  FarthestDist_ = farthest;
   return i;
 }
 
@@ -382,18 +387,38 @@ std::size_t DeflateEncoder::Compress(const uint8_t* data, std::size_t size, bool
       w.Put(lastBlock ? 1 : 0, 1);
       w.Put(2, 2);  // dynamic Huffman codes
       codes.WriteHeader(w);
+      // A symbol's bits, code and extra bits, from tables made for the
+      // block (bits in the low 24, their count above), a literal's distance
+      // part empty: one write a symbol, and no branch on its kind.
+      uint32_t lit[256 + MaxMatch + 1], near[NearMax + 1];
+      for (int s = 0; s < 256; ++s) lit[s] = codes.LitCode[s] | static_cast<uint32_t>(codes.LitLen[s]) << 24;
+      for (std::size_t len = MinMatch; len <= MaxMatch; ++len) {
+        const int lc = t.LengthCode[len];
+        const int n = codes.LitLen[257 + lc];
+        lit[256 + len] = (codes.LitCode[257 + lc] | static_cast<uint32_t>(len - LengthBase[lc]) << n) |
+                         static_cast<uint32_t>(n + LengthExtra[lc]) << 24;
+      }
+      near[0] = 0;
+      for (uint32_t d = 1, top = std::min(FarthestDist_, NearMax); d <= top; ++d) {
+        const int dc = t.DistCode(d);
+        const int n = codes.Dist[dc];
+        near[d] = (codes.DistCode[dc] | (d - DistBase[dc]) << n) | static_cast<uint32_t>(n + DistExtra[dc]) << 24;
+      }
       for (std::size_t k = 0; k < SymbolCount_; ++k) {
         const uint32_t symbol = Symbols_[k];
-        if (!(symbol & MatchFlag)) {
-          w.Put(codes.LitCode[symbol], codes.LitLen[symbol]);
-          continue;
+        const uint32_t a = lit[symbol & ((1u << DistShift) - 1)];
+        const int an = static_cast<int>(a >> 24);
+        const uint32_t dist = symbol >> DistShift;
+        if (dist <= NearMax) {
+          const uint32_t b = near[dist];
+          w.Put((a & 0xFFFFFF) | static_cast<uint64_t>(b & 0xFFFFFF) << an, an + static_cast<int>(b >> 24));
+        } else {
+          // Far: up to 28 bits of code and extra bits, more than a table
+          // entry holds.
+          const int dc = t.DistCode(dist);
+          const uint64_t b = codes.DistCode[dc] | static_cast<uint64_t>(dist - DistBase[dc]) << codes.Dist[dc];
+          w.Put((a & 0xFFFFFF) | b << an, an + codes.Dist[dc] + DistExtra[dc]);
         }
-        const uint32_t len = symbol >> 15 & 0x1FF, dist = (symbol & 0x7FFF) + 1;
-        const int lc = t.LengthCode[len];
-        w.Put(codes.LitCode[257 + lc] | (len - LengthBase[lc]) << codes.LitLen[257 + lc],
-              codes.LitLen[257 + lc] + LengthExtra[lc]);
-        const int dc = t.DistCode(dist);
-        w.Put(codes.DistCode[dc] | (dist - DistBase[dc]) << codes.Dist[dc], codes.Dist[dc] + DistExtra[dc]);
       }
       w.Put(codes.LitCode[EndOfBlock], codes.LitLen[EndOfBlock]);
     }

@@ -42,6 +42,7 @@ class DeflateEncoder {
   // touched (and faulted in) for those alone.
   std::unique_ptr<uint32_t[]> Symbols_;
   std::size_t SymbolCount_ = 0;
+  uint32_t FarthestDist_ = 0;  // the block's longest match distance
   uint32_t LitFreq_[286] = {};
   uint32_t DistFreq_[30] = {};
 };
