@@ -37,6 +37,14 @@ class RandomPatternRow {
     }
     return 0;
   }
+  // At for a Grey or Palette pattern, read out for a row's loop.
+  struct ValueDraws {
+    RowRandom::Counter Rng;
+    const uint32_t* Values;
+    uint32_t Count;
+    uint32_t At(int x) const { return Values[Below(Rng.Ahead(static_cast<uint64_t>(x)), Count)]; }
+  };
+  ValueDraws Draws() const { return {Rng_.Draws(), Values_.data(), Count_}; }
   // The value PatternRow would draw for one more column, taken from rng.
   uint32_t Draw(RowRandom& rng) const {
     if (What_ == Pattern::Kind::Dots) return rng.Byte() < Density_ ? 0xFFFFFFu : 0;

@@ -223,9 +223,10 @@ void RowBuilder::ColourPattern(const RandomPatternRow& pattern, int factor, uint
 
 void RowBuilder::ColourIndices(const RandomPatternRow& pattern, uint8_t* out) const {
   const int32_t* same = Same_.data();
+  const RandomPatternRow::ValueDraws draws = pattern.Draws();
   for (int x = Width_ - 1; x >= 0; --x) {
     const int32_t to = same[x];
-    out[x] = to == x ? static_cast<uint8_t>(pattern.At(x)) : out[to];
+    out[x] = to == x ? static_cast<uint8_t>(draws.At(x)) : out[to];
   }
 }
 

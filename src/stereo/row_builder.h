@@ -58,8 +58,8 @@ class RowBuilder {
   // (the pattern is at the output's resolution when the row is built
   // oversampled), drawn only for the free pixels.
   void ColourPattern(const RandomPatternRow& pattern, int factor, uint32_t* out) const;
-  // A random pattern of palette indices straight into a row of them, at the
-  // output's resolution.
+  // A random pattern of palette indices (Grey or Palette) straight into a
+  // row of them, at the output's resolution.
   void ColourIndices(const RandomPatternRow& pattern, uint8_t* out) const;
 
   // A texture, filled from the middle of the row outwards both ways: every

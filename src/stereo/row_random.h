@@ -27,7 +27,16 @@ class RowRandom {
   // The word Next would return after `skipped` other draws, without
   // drawing: the stream is a counter put through a mixer, so any draw can
   // be read directly.
-  uint64_t Ahead(uint64_t skipped) const { return Mix(State_ + (skipped + 1) * Gamma); }
+  uint64_t Ahead(uint64_t skipped) const { return Draws().Ahead(skipped); }
+
+  // Ahead for a row's loop: the stream's position copied out, so that it
+  // stays in a register while the loop stores bytes (which the compiler
+  // must assume could change the stream's members).
+  struct Counter {
+    uint64_t State;
+    uint64_t Ahead(uint64_t skipped) const { return Mix(State + (skipped + 1) * Gamma); }
+  };
+  Counter Draws() const { return {State_}; }
 
   // Likewise the byte Byte would return after `skipped` other bytes.
   uint8_t ByteAhead(uint64_t skipped) const {
