@@ -58,6 +58,7 @@ DepthSampler::DepthSampler(const DepthMap& map, int width, int height, Scaling s
   WeightX_.resize(SrcX_.size());
   for (int x = ShownX0_; x < ShownX1_; ++x)
     SourceOf(x - FitX_, FitW_, map.Width, scaling, SrcX_[x - ShownX0_], WeightX_[x - ShownX0_]);
+  FindGroups(across);
   Value_.resize(static_cast<std::size_t>(map.Max) + 1);
   for (std::size_t v = 0; v < Value_.size(); ++v) Value_[v] = static_cast<float>(v) / static_cast<float>(map.Max);
   // The level of a sample taken alone: what blending a row with itself and
@@ -71,6 +72,27 @@ DepthSampler::DepthSampler(const DepthMap& map, int width, int height, Scaling s
       Level_[v] = static_cast<uint16_t>((Flip_ ? 1.0f - z : z) * top + 0.5f);
     }
   }
+}
+
+void DepthSampler::FindGroups(int across) {
+  if (across < 2 || Scaling_ != Scaling::Bilinear) return;
+  const int shown = static_cast<int>(SrcX_.size());
+  // The first column of a new source sample begins the first group.
+  int start = 1;
+  while (start < shown && SrcX_[static_cast<std::size_t>(start)] == SrcX_[static_cast<std::size_t>(start) - 1]) ++start;
+  const auto alike = [&](int g, int n) {
+    for (int k = 0; k < across; ++k) {
+      const auto x = static_cast<std::size_t>(g + k), first = static_cast<std::size_t>(start + k);
+      if (SrcX_[x] != SrcX_[static_cast<std::size_t>(start)] + n || WeightX_[x] != WeightX_[first]) return false;
+    }
+    return true;
+  };
+  int groups = 0;
+  while (start + (groups + 1) * across <= shown && alike(start + groups * across, groups)) ++groups;
+  if (groups < 1) return;
+  GroupStart_ = start;
+  Groups_ = groups;
+  GroupWeight_.assign(WeightX_.begin() + start, WeightX_.begin() + start + across);
 }
 
 template <typename Sample>
@@ -122,24 +144,46 @@ void DepthSampler::Row(int y, uint16_t* levels, std::vector<float>& scratch) con
     BlendRows(Map_.Z.data() + start, Map_.Z.data() + start + below, wy, blend);
   blend[Map_.Width] = blend[Map_.Width - 1];
   const float* weight = WeightX_.data();
-  int x = 0;
+  const auto columns = [&](int x, int end) {
 #if defined(__SSE2__)
-  // Four columns a step: the same single-precision operations on each, so
-  // the levels are those of the plain loop below. Every blend lies in
-  // [0.5, MaxLevel + 0.5], so the truncated levels fit a signed pack.
-  for (; x + 4 <= shown; x += 4) {
-    const int32_t* i = srcX + x;
-    const __m128 a = _mm_setr_ps(blend[i[0]], blend[i[1]], blend[i[2]], blend[i[3]]);
-    const __m128 b = _mm_setr_ps(blend[i[0] + 1], blend[i[1] + 1], blend[i[2] + 1], blend[i[3] + 1]);
-    const __m128 v = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_loadu_ps(weight + x)));
-    const __m128i whole = _mm_cvttps_epi32(v);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packs_epi32(whole, whole));
-  }
+    // Four columns a step: the same single-precision operations on each, so
+    // the levels are those of the plain loop below. Every blend lies in
+    // [0.5, MaxLevel + 0.5], so the truncated levels fit a signed pack.
+    for (; x + 4 <= end; x += 4) {
+      const int32_t* i = srcX + x;
+      const __m128 a = _mm_setr_ps(blend[i[0]], blend[i[1]], blend[i[2]], blend[i[3]]);
+      const __m128 b = _mm_setr_ps(blend[i[0] + 1], blend[i[1] + 1], blend[i[2] + 1], blend[i[3] + 1]);
+      const __m128 v = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_loadu_ps(weight + x)));
+      const __m128i whole = _mm_cvttps_epi32(v);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packs_epi32(whole, whole));
+    }
 #endif
-  for (; x < shown; ++x) {
-    const float a = blend[srcX[x]];
-    out[x] = static_cast<uint16_t>(a + (blend[srcX[x] + 1] - a) * weight[x]);
+    for (; x < end; ++x) {
+      const float a = blend[srcX[x]];
+      out[x] = static_cast<uint16_t>(a + (blend[srcX[x] + 1] - a) * weight[x]);
+    }
+  };
+  if (Groups_ == 0) return columns(0, shown);
+  columns(0, GroupStart_);
+  // A group's two samples are read once, and its columns take the same
+  // operations as above with the group's weights.
+  const int n = static_cast<int>(GroupWeight_.size());
+  const float* from = blend + srcX[GroupStart_];
+  const float* w = GroupWeight_.data();
+  uint16_t* to = out + GroupStart_;
+  for (int g = 0; g < Groups_; ++g, to += n) {
+    const float a = from[g], d = from[g + 1] - a;
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= n; k += 4) {
+      const __m128 v = _mm_add_ps(_mm_set1_ps(a), _mm_mul_ps(_mm_set1_ps(d), _mm_loadu_ps(w + k)));
+      const __m128i whole = _mm_cvttps_epi32(v);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to + k), _mm_packs_epi32(whole, whole));
+    }
+#endif
+    for (; k < n; ++k) to[k] = static_cast<uint16_t>(a + d * w[k]);
   }
+  columns(GroupStart_ + Groups_ * n, shown);
 }
 
 }  // namespace px::stereo

@@ -3,10 +3,12 @@
 // --cross.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "stereo/depth_map.h"
 #include "stereo/geometry.h"
+#include "stereo/stereogram.h"
 
 namespace px::stereo::test {
 namespace {
@@ -102,6 +104,28 @@ TEST(DepthSampler, AMapAtThePicturesSizeGivesTheLevelsOfBlendedEqualSamples) {
       a.Row(y, rowA.data(), scratch);
       b.Row(y, rowB.data(), scratch);
       EXPECT_EQ(rowA, rowB) << "row " << y;
+    }
+  }
+}
+
+// Oversampled n times across, a row of a map at the picture's width is the
+// row of an n times wider picture sampled once: both take the same source
+// coordinates (a map one row high gives every row of the wider picture).
+TEST(DepthSampler, OversampledRowsAreThoseOfAWiderPicture) {
+  for (int w : {13, 40}) {
+    DepthMap map{w, 1, 1000, {}, {}};
+    for (int i = 0; i < w; ++i) map.Z.push_back(static_cast<uint16_t>(i * 389 % 1001));
+    for (int n = 2; n <= MaxOversample; ++n) {
+      for (bool invert : {false, true}) {
+        SCOPED_TRACE(std::to_string(w) + " samples oversampled " + std::to_string(n) + (invert ? ", inverted" : ""));
+        const DepthSampler fine(map, w, 1, Scaling::Bilinear, invert, false, n);
+        const DepthSampler wide(map, w * n, n, Scaling::Bilinear, invert, false);
+        std::vector<uint16_t> a(static_cast<std::size_t>(w * n)), b(a.size());
+        std::vector<float> scratch;
+        fine.Row(0, a.data(), scratch);
+        wide.Row(0, b.data(), scratch);
+        EXPECT_EQ(a, b);
+      }
     }
   }
 }

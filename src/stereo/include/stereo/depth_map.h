@@ -53,6 +53,7 @@ class DepthSampler {
  private:
   // The two source rows blended (r1 weighted wy) into level units, turned
   // over if asked: Map_.Width values.
+  void FindGroups(int across);
   template <typename Sample>
   void BlendRows(const Sample* r0, const Sample* r1, float wy, float* blend) const;
 
@@ -69,6 +70,11 @@ class DepthSampler {
   std::vector<int32_t> SrcX_;     // per shown column: left source sample
   std::vector<float> WeightX_;    // per shown column: weight of the right one
   std::vector<float> Value_;      // per sample value: its depth, 0..1
+  // Oversampled from a map at the picture's width, the shown columns fall in
+  // groups of `across` that share their two source samples and repeat the
+  // same weights; Groups_ such groups start at shown column GroupStart_.
+  int GroupStart_ = 0, Groups_ = 0;
+  std::vector<float> GroupWeight_;
   bool Unweighted_ = false;       // every shown column takes one sample whole
   std::vector<uint16_t> Level_;   // per sample value, when Unweighted_: its level
 };
