@@ -292,22 +292,18 @@ std::size_t DeflateEncoder::FindMatches(const uint8_t* data, std::size_t begin, 
   uint32_t* symbol = first;
   uint32_t* const full = first + BlockSymbols;
   std::size_t i = begin;
-  std::size_t last = 1;  // the last match's distance (a run, before the first)
   const std::size_t stop = size >= MinMatch ? size - MinMatch + 1 : 0;  // the first position without four bytes
   while (i < stop && symbol < full) {
     const uint32_t here = Load32(data + i);
     uint32_t& slot = head[Hash(here)];
     const std::size_t seen = slot;
     slot = static_cast<uint32_t>(i + 1);
-    // The hash's candidate first (where the separation changes the match
-    // moves to another distance, and the hash knows it), then the last
-    // match's distance (the hash may have lost it to a newer position).
+    // The hash's candidate: where the separation changes, the match moves
+    // to another distance, and the hash knows it. (A second try at the last
+    // match's distance made pictures at most 0.05 % smaller, and cost every
+    // literal a comparison.)
     std::size_t dist = 0;
-    if (seen && i - (seen - 1) <= Window && Load32(data + seen - 1) == here) {
-      dist = i - (seen - 1);
-    } else if (last <= i && Load32(data + i - last) == here) {
-      dist = last;
-    }
+    if (seen && i - (seen - 1) <= Window && Load32(data + seen - 1) == here) dist = i - (seen - 1);
     if (!dist) {
       *symbol++ = data[i];
       ++LitFreq_[data[i]];
@@ -335,7 +331,6 @@ std::size_t DeflateEncoder::FindMatches(const uint8_t* data, std::size_t begin, 
     for (std::size_t j = i + stride, hashed = std::min(end, stop); j < hashed; j += stride)
       head[Hash(Load32(data + j))] = static_cast<uint32_t>(j + 1);
     i = end;
-    last = dist;
   }
   if (i >= stop) {
     // The last few bytes, too few for a match, end the piece's data.

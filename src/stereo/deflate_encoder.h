@@ -1,9 +1,8 @@
 // Raw deflate, one piece of a stream at a time, made for the rows of a
 // stereogram: they repeat one separation back, and the separation changes
 // little from one run of dots to the next. Matching is greedy: a hash of the
-// next four bytes finds a candidate, the last match's distance is the second
-// try; each block is coded with Huffman codes made for it, or stored when
-// that is shorter. A piece ends on a byte boundary, with its final block or with an
+// next four bytes finds the candidate; each block is coded with Huffman codes
+// made for it, or stored when that is shorter. A piece ends on a byte boundary, with its final block or with an
 // empty stored block after the last one (what a sync flush writes), so
 // pieces made apart, on any thread, join into one stream. The same data
 // always make the same bytes, whatever the encoder compressed before.
