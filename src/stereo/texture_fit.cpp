@@ -12,11 +12,6 @@
 namespace px::stereo {
 namespace {
 
-struct ImageFree {
-  void operator()(pixman_image_t* i) const { pixman_image_unref(i); }
-};
-using Image = std::unique_ptr<pixman_image_t, ImageFree>;
-
 struct FittedSize {
   int Width = 0, Height = 0;  // the whole tile
   int Rows = 0;               // the rows made of it
@@ -53,37 +48,144 @@ std::string CheckTextureFit(const ColourTexture& t, int tileWidth, int rows) {
 
 namespace {
 
-// Rows y0 to y1 of the fitted texture into out (those rows only). Each strip
-// has pixman images of its own, so strips may be made side by side; a row
-// comes out the same in any strip, as pixman samples each destination row
-// from its own place in the source.
-void FitRows(const ColourTexture& t, const FittedSize& f, int y0, int y1, uint32_t* out) {
-  // pixman reads the pixels in place (it does not write to a source).
-  Image src(pixman_image_create_bits(PIXMAN_x8r8g8b8, t.Width, t.Height, const_cast<uint32_t*>(t.Rgb.data()),
-                                     t.Width * 4));
-  Image dst(pixman_image_create_bits(PIXMAN_x8r8g8b8, f.Width, y1 - y0, out, f.Width * 4));
-  if (!src || !dst) throw std::bad_alloc();
-  // Source pixels per picture dot, across and down.
-  const double sx = static_cast<double>(t.Width) / f.Width, sy = static_cast<double>(t.Height) / f.Height;
-  pixman_transform_t scale;
-  pixman_transform_init_scale(&scale, pixman_double_to_fixed(sx), pixman_double_to_fixed(sy));
-  pixman_image_set_transform(src.get(), &scale);
-  pixman_image_set_repeat(src.get(), PIXMAN_REPEAT_NORMAL);
-  // Growing, a cubic through the source pixels, seen through a box one dot
-  // wide; shrinking, a Lanczos window as wide as the pixels one dot covers.
+// The most taps a kernel may have for its weights to be listed for every
+// phase across (the lists are made again for every row).
+constexpr int MaxListedTaps = 32 * 32;
+
+int Wrapped(int a, int n) {
+  const int m = a % n;
+  return m < 0 ? m + n : m;
+}
+
+// The filter's tables, made by pixman: for each of 2^bits phases a table of
+// Width (across) or Height (down) weights in 16.16 fixed point.
+struct Kernel {
+  std::vector<pixman_fixed_t> Values;
+  int Width = 0, Height = 0, XBits = 0, YBits = 0;
+  const pixman_fixed_t* Across(int phase) const { return Values.data() + 4 + phase * Width; }
+  const pixman_fixed_t* Down(int phase) const {
+    return Values.data() + 4 + (std::size_t{1} << XBits) * Width + phase * Height;
+  }
+};
+
+// Growing, a cubic through the source pixels, seen through a box one dot
+// wide; shrinking, a Lanczos window as wide as the pixels one dot covers.
+Kernel KernelFor(double sx, double sy) {
   const auto sample = [](double s) { return s > 1 ? PIXMAN_KERNEL_LANCZOS3 : PIXMAN_KERNEL_BOX; };
   int count = 0;
   pixman_fixed_t* params = pixman_filter_create_separable_convolution(
       &count, pixman_double_to_fixed(std::max(1.0, sx)), pixman_double_to_fixed(std::max(1.0, sy)),
       PIXMAN_KERNEL_CUBIC, PIXMAN_KERNEL_CUBIC, sample(sx), sample(sy), 4, 4);
   if (!params) throw std::bad_alloc();
-  const bool set = pixman_image_set_filter(src.get(), PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, count);
+  Kernel k;
+  k.Values.assign(params, params + count);
   std::free(params);
-  if (!set) throw std::bad_alloc();
-  // The strip's first row is row y0 of the whole: the source is read from y0.
-  pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, dst.get(), 0, y0, 0, 0, 0, 0, f.Width, y1 - y0);
-  const std::size_t n = static_cast<std::size_t>(f.Width) * static_cast<std::size_t>(y1 - y0);
-  for (std::size_t i = 0; i < n; ++i) out[i] &= 0xFFFFFFu;
+  k.Width = pixman_fixed_to_int(k.Values[0]);
+  k.Height = pixman_fixed_to_int(k.Values[1]);
+  k.XBits = pixman_fixed_to_int(k.Values[2]);
+  k.YBits = pixman_fixed_to_int(k.Values[3]);
+  return k;
+}
+
+// A sample position in 16.16 rounded to the middle of its phase, the phase,
+// and the first source pixel the kernel covers.
+struct Place {
+  int Phase, First;
+};
+Place PlaceOf(pixman_fixed_t at, int bits, int taps) {
+  const int shift = 16 - bits;
+  at = ((at >> shift) << shift) + ((1 << shift) >> 1);
+  const pixman_fixed_t half = ((taps << 16) - pixman_fixed_1) >> 1;
+  return {(at & 0xFFFF) >> shift, pixman_fixed_to_int(at - pixman_fixed_e - half)};
+}
+
+// Rows y0 to y1 of the fitted texture into out (those rows only): the
+// convolution pixman's separable filter makes of the texture scaled and
+// repeated, to the bit (the test holds it to pixman's own), in less than
+// half its time. Each dot sums the source pixels under its kernel, each with
+// the product of its two weights rounded as pixman rounds it, so it is not
+// separable; what is saved is the work around the sums: the places and
+// weights are worked out once a row, not once a dot, the taps whose weight
+// rounds to 0 are left out, and red and blue are summed in one word.
+void FitRows(const ColourTexture& t, const FittedSize& f, int y0, int y1, uint32_t* out) {
+  // Source pixels per picture dot, across and down, as pixman's transform
+  // holds them; the centre of dot (x, y) lands on the source at scale times
+  // (x + 1/2, y + 1/2), rounded to 16.16.
+  const double sx = static_cast<double>(t.Width) / f.Width, sy = static_cast<double>(t.Height) / f.Height;
+  const pixman_fixed_t ux = pixman_double_to_fixed(sx), uy = pixman_double_to_fixed(sy);
+  const auto centre = [](pixman_fixed_t scale, int i) {
+    return static_cast<pixman_fixed_t>((int64_t{scale} * (int64_t{i} * 65536 + 32768) + 32768) >> 16);
+  };
+  const Kernel k = KernelFor(sx, sy);
+  const int phases = 1 << k.XBits;
+  std::vector<Place> across(static_cast<std::size_t>(f.Width));
+  const pixman_fixed_t x0 = centre(ux, 0);
+  for (int x = 0; x < f.Width; ++x) across[static_cast<std::size_t>(x)] = PlaceOf(x0 + x * ux, k.XBits, k.Width);
+
+  struct Tap {
+    int Row, Column, Weight;  // the kernel's row and column, the weight
+  };
+  std::vector<std::vector<Tap>> taps(static_cast<std::size_t>(phases));
+  struct Near {
+    std::size_t Offset;  // from the first source pixel under the kernel
+    int Weight;
+  };
+  std::vector<std::vector<Near>> near(static_cast<std::size_t>(phases));
+  std::vector<std::size_t> rowStart(static_cast<std::size_t>(k.Height));
+  const uint32_t* src = t.Rgb.data();
+  for (int y = y0; y < y1; ++y) {
+    const Place down = PlaceOf(centre(uy, y), k.YBits, k.Height);
+    const pixman_fixed_t* wy = k.Down(down.Phase);
+    for (int i = 0; i < k.Height; ++i)
+      rowStart[static_cast<std::size_t>(i)] = static_cast<std::size_t>(Wrapped(down.First + i, t.Height)) * t.Width;
+    // A kernel of a texture shrunk many times is worked out dot by dot
+    // rather than held for every phase.
+    const bool listed = k.Width * k.Height <= MaxListedTaps;
+    for (int p = 0; p < phases && listed; ++p) {
+      auto& all = taps[static_cast<std::size_t>(p)];
+      auto& inside = near[static_cast<std::size_t>(p)];
+      all.clear();
+      inside.clear();
+      const pixman_fixed_t* wx = k.Across(p);
+      for (int i = 0; i < k.Height; ++i)
+        for (int j = 0; j < k.Width; ++j) {
+          const int w = static_cast<int>((int64_t{wx[j]} * wy[i] + 0x8000) >> 16);
+          if (w == 0) continue;
+          all.push_back({i, j, w});
+          inside.push_back({rowStart[static_cast<std::size_t>(i)] + static_cast<std::size_t>(j), w});
+        }
+    }
+    uint32_t* row = out + static_cast<std::size_t>(y - y0) * f.Width;
+    for (int x = 0; x < f.Width; ++x) {
+      const Place& at = across[static_cast<std::size_t>(x)];
+      // Red and blue 32 bits apart in one word: each sum fits 32 signed
+      // bits, so the low one's borrows from the high are undone after.
+      uint64_t rb = 0;
+      int64_t g = 0;
+      const auto add = [&](uint32_t pixel, int w) {
+        rb += (uint64_t{pixel >> 16 & 0xFF} << 32 | (pixel & 0xFF)) * static_cast<uint64_t>(int64_t{w});
+        g += static_cast<int64_t>(pixel >> 8 & 0xFF) * w;
+      };
+      if (!listed) {
+        const pixman_fixed_t* wx = k.Across(at.Phase);
+        for (int i = 0; i < k.Height; ++i)
+          for (int j = 0; j < k.Width; ++j)
+            if (const int w = static_cast<int>((int64_t{wx[j]} * wy[i] + 0x8000) >> 16))
+              add(src[rowStart[static_cast<std::size_t>(i)] + static_cast<std::size_t>(Wrapped(at.First + j, t.Width))], w);
+      } else if (at.First >= 0 && at.First + k.Width <= t.Width) {
+        const uint32_t* first = src + at.First;
+        for (const Near& n : near[static_cast<std::size_t>(at.Phase)]) add(first[n.Offset], n.Weight);
+      } else {
+        for (const Tap& n : taps[static_cast<std::size_t>(at.Phase)])
+          add(src[rowStart[static_cast<std::size_t>(n.Row)] + static_cast<std::size_t>(Wrapped(at.First + n.Column, t.Width))],
+              n.Weight);
+      }
+      const auto b = static_cast<int32_t>(static_cast<uint32_t>(rb));
+      const int64_t r = (static_cast<int64_t>(rb) - b) >> 32;
+      const auto channel = [](int64_t sum) { return static_cast<uint32_t>(std::clamp<int64_t>((sum + 0x8000) >> 16, 0, 255)); };
+      row[x] = channel(r) << 16 | channel(g) << 8 | channel(b);
+    }
+  }
 }
 
 }  // namespace
