@@ -28,7 +28,7 @@ std::string CheckTextureFit(const ColourTexture& texture, int tileWidth, int row
 // is taller than the picture (no row beyond them is ever shown).
 // FittedFrame gives its size with every pixel 0; FitTextureRows makes rows
 // y0 to y1 of it in place. Rows may be made in any order, side by side on
-// any threads (each call has pixman images of its own), and come out the
+// any threads (each call has working space of its own), and come out the
 // same however they are grouped.
 ColourTexture FittedFrame(const ColourTexture& texture, int tileWidth, int rows);
 void FitTextureRows(const ColourTexture& texture, int tileWidth, ColourTexture& fitted, int y0, int y1);
