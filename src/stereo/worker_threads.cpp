@@ -1,6 +1,7 @@
 #include "stereo/worker_threads.h"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <system_error>
@@ -92,6 +93,11 @@ class Reserve {
   }
 
   void Serve() {
+    // The thread's own malloc arena is made now, while the thread waits,
+    // not by the first work it is given: made by many threads at once, at
+    // the start of a picture, they took up to a millisecond each.
+    void* volatile made = std::malloc(1);  // volatile: the pair is not optimised away
+    std::free(made);
     std::unique_lock lock(Mutex_);
     --Coming_;
     for (;;) {
