@@ -297,8 +297,10 @@ class Pipeline {
         int unit = 0;
         {
           std::unique_lock lock(Mutex_);
-          SlotFreed_.wait(lock, [&] { return Stop_ || Failed_ || CanTake(); });
-          if (Stop_ || Failed_) return;
+          // Once every unit is handed out there is nothing more to wait for:
+          // the thread is done, and the pipeline's end need not wake it.
+          SlotFreed_.wait(lock, [&] { return Stop_ || Failed_ || CanTake() || Next_ == Units_; });
+          if (Stop_ || Failed_ || Next_ == Units_) return;
           unit = Take();
         }
         if (!BuildUnit(builder, unit)) continue;
