@@ -12,6 +12,7 @@
 #include <cmath>
 #include <random>
 
+#include "stereo/band_stream.h"
 #include "stereo/pages/pdf_page.h"
 #include "stereo/pages/postscript_page.h"
 #include "stereo/raster_encoder.h"
@@ -65,7 +66,7 @@ void BM_A4(benchmark::State& state, Output output) {
   PagePlan plan;
   std::string error;
   if (!PlanPage(A4Width, A4Height, 300, layout, plan, error)) state.SkipWithError(error.c_str());
-  const int bandRows = BandRows(A4Width);
+  const int bandRows = BandRows(A4Width, BandStream(info).RowBytes());
   const std::size_t rowBytes = static_cast<std::size_t>(A4Width) * BytesPerPixel(format);
   std::size_t bytes = 0;
   EncodedBand band;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "stereo/band_stream.h"
 #include "stereo/guides.h"
 #include "stereo/picture_colours.h"
 #include "stereo/row_painter.h"
@@ -85,7 +86,7 @@ class Pipeline {
       StripState_.assign(static_cast<std::size_t>(Strips_), StripState::Waiting);
       StripMade_ = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(Strips_));
     }
-    Rows_ = BandRows(s.Width);
+    Rows_ = BandRows(s.Width, BandStream(Raster_).RowBytes());
     Bands_ = (s.Height + Rows_ - 1) / Rows_;
     Threads_ = std::clamp(s.Threads, 1, std::max(1, Bands_));
     // Each thread with its own painter, three slots of the ring and the
@@ -430,7 +431,11 @@ RasterInfo PictureRaster(const StereogramSettings& s) {
   return info;
 }
 
-int BandRows(int width) { return std::clamp((1 << 18) / std::max(1, width), 1, 64); }
+int BandRows(int width, std::size_t rowBytes) {
+  const std::size_t byWidth = (std::size_t{1} << 18) / static_cast<std::size_t>(std::max(1, width));
+  const std::size_t byBytes = (std::size_t{1} << 17) / std::max<std::size_t>(1, rowBytes);
+  return static_cast<int>(std::clamp<std::size_t>(std::min(byWidth, byBytes), 1, 64));
+}
 
 bool RenderStereogram(const DepthMap& map, const StereogramSettings& settings, RasterEncoder& encoder,
                       ByteSink& sink, const std::function<void(int)>& progress, std::string& error) {

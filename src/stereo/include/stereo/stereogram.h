@@ -2,6 +2,8 @@
 // out, rows built in parallel and put out in order as they are done.
 #pragma once
 
+#include <cstddef>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -47,9 +49,12 @@ RasterInfo PictureRaster(const StereogramSettings& settings);
 int GuideRows(const StereogramSettings& settings);
 int GuideSeparation(const StereogramSettings& settings);
 
-// Rows of the picture are built and encoded this many at a time; the number
-// depends on the width only, so the output never depends on the threads.
-int BandRows(int width);
+// Rows of the picture are built and encoded this many at a time, for rows
+// `width` dots wide that pack into rowBytes bytes: the number depends on the
+// picture alone, so the output never depends on the threads. A band of
+// packed rows holds at most 128 KiB, so that its deflate works in the
+// nearest caches (RGB rows in bands of 64 took 1.5 x the time on 15 threads).
+int BandRows(int width, std::size_t rowBytes);
 
 // The largest picture the generator makes: a billion dots, and no side above
 // 200,000 dots (a row's working memory grows with the width).
