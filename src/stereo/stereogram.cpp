@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "stereo/band_stream.h"
@@ -44,6 +45,30 @@ std::size_t SlotBytes(const StereogramSettings& s, PixelFormat format, int rows)
   return 2 * static_cast<std::size_t>(s.Width) * BytesPerPixel(format) * static_cast<std::size_t>(rows) + 4096;
 }
 
+// Room for pixels that are always written before they are read, made
+// without zeroing: a band's fresh pages are first touched by the threads
+// that paint its rows, side by side, not all by the one thread that takes
+// the band under the lock (which, zeroing them, held every thread up).
+template <typename T>
+struct Unzeroed : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = Unzeroed<U>;
+  };
+  Unzeroed() = default;
+  template <typename U>
+  Unzeroed(const Unzeroed<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+using PixelRoom = std::vector<uint8_t, Unzeroed<uint8_t>>;
+
 // A finished band waiting in the ring: its encoded bytes only. The pixels
 // and the encoder's working memory (raw rows, compressor state) stay with
 // the thread that builds, so they are as many as the threads, not the slots.
@@ -52,7 +77,7 @@ struct Band {
   bool Ready = false;
   // A band painted in parts: its rows, shared by the threads that paint
   // them, while it is being made, and the parts done.
-  std::vector<uint8_t> Pixels;
+  PixelRoom Pixels;
   int PartsDone = 0;
 };
 
@@ -61,7 +86,7 @@ struct Builder {
   Builder(const DepthMap& map, const StereogramSettings& s, const DepthTables& tables, PixelFormat format)
       : Painter(map, s, tables, format) {}
   RowPainter Painter;
-  std::vector<uint8_t> Pixels;
+  PixelRoom Pixels;
   EncodedBand Work;
 };
 
@@ -399,7 +424,7 @@ class Pipeline {
   std::condition_variable SlotFreed_;  // builders wait here
   int Parts_ = 1;     // parts a band is painted in
   int Units_ = 0;     // bands times parts
-  std::vector<std::vector<uint8_t>> Spare_;  // rooms of bands painted in parts, for the next ones
+  std::vector<PixelRoom> Spare_;  // rooms of bands painted in parts, for the next ones
   int Next_ = 0;      // the next unit a thread takes
   int Written_ = 0;   // bands put out
   bool Failed_ = false;
