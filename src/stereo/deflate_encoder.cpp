@@ -19,6 +19,9 @@ constexpr int HashBits = 12;
 // of a piece, and a bounded symbol buffer.
 constexpr std::size_t BlockSymbols = 1 << 16;
 constexpr std::size_t MaxStored = 65535;
+// The bytes a piece's first block is looked at before the rest is searched:
+// a few rows of a stereogram.
+constexpr std::size_t ProbeBytes = 8192;
 
 // A symbol: a literal (0-255), or 256 + a match's length with its distance
 // above DistShift; a literal's distance is 0.
@@ -280,20 +283,27 @@ std::size_t DeflateEncoder::Bound(std::size_t size) {
   return size + 5 * (size / MaxStored + 1) + 6 * blocks + 16;
 }
 
-// Greedy matches from begin until the data or the block's symbols run out;
-// returns where the block's data end.
-std::size_t DeflateEncoder::FindMatches(const uint8_t* data, std::size_t begin, std::size_t size, std::size_t stride) {
+// Greedy matches from begin until the data or the block's symbols run out,
+// or until a symbol starts at or after pause; returns where the block's data
+// end. With more, the block's symbols so far go on: a block found in two
+// calls is the block found in one.
+std::size_t DeflateEncoder::FindMatches(const uint8_t* data, std::size_t begin, std::size_t size, std::size_t stride,
+                                        std::size_t pause, bool more) {
   const CodeTables& t = Tables();
-  std::fill(std::begin(LitFreq_), std::end(LitFreq_), 0u);
-  std::fill(std::begin(DistFreq_), std::end(DistFreq_), 0u);
-  uint32_t farthest = 0;
+  if (!more) {
+    std::fill(std::begin(LitFreq_), std::end(LitFreq_), 0u);
+    std::fill(std::begin(DistFreq_), std::end(DistFreq_), 0u);
+    SymbolCount_ = 0;
+    FarthestDist_ = 0;
+  }
+  uint32_t farthest = FarthestDist_;
   uint32_t* const head = Head_.data();
   uint32_t* const first = Symbols_.get();
-  uint32_t* symbol = first;
+  uint32_t* symbol = first + SymbolCount_;
   uint32_t* const full = first + BlockSymbols;
   std::size_t i = begin;
   const std::size_t stop = size >= MinMatch ? size - MinMatch + 1 : 0;  // the first position without four bytes
-  while (i < stop && symbol < full) {
+  while (i < stop && symbol < full && i < pause) {
     const uint32_t here = Load32(data + i);
     uint32_t& slot = head[Hash(here)];
     const std::size_t seen = slot;
@@ -332,7 +342,7 @@ std::size_t DeflateEncoder::FindMatches(const uint8_t* data, std::size_t begin, 
       head[Hash(Load32(data + j))] = static_cast<uint32_t>(j + 1);
     i = end;
   }
-  if (i >= stop) {
+  if (i >= stop && i < pause) {
     // The last few bytes, too few for a match, end the piece's data.
     for (; i < size; ++i) {
       *symbol++ = data[i];
@@ -344,26 +354,53 @@ std::size_t DeflateEncoder::FindMatches(const uint8_t* data, std::size_t begin, 
   return i;
 }
 
+// The bits of the block found so far coded with codes made for it (built
+// into codes), its header and end included.
+uint64_t DeflateEncoder::CodedBits(BlockCodes& codes) {
+  LitFreq_[EndOfBlock] = 1;
+  codes.Build(LitFreq_, DistFreq_);
+  uint64_t bits = codes.HeaderBits();
+  for (int s = 0; s < 286; ++s) {
+    const uint64_t extra = s >= 257 ? LengthExtra[s - 257] : 0;
+    bits += static_cast<uint64_t>(LitFreq_[s]) * (codes.LitLen[s] + extra);
+  }
+  for (int s = 0; s < 30; ++s) bits += static_cast<uint64_t>(DistFreq_[s]) * (codes.Dist[s] + DistExtra[s]);
+  return bits;
+}
+
+// Whether the block found so far, the first `bytes` of the piece, comes out
+// clearly smaller coded than stored.
+bool DeflateEncoder::PaysToCode(std::size_t bytes) {
+  BlockCodes codes;
+  return static_cast<double>(CodedBits(codes)) < 0.95 * 8.0 * static_cast<double>(bytes);
+}
+
 std::size_t DeflateEncoder::Compress(const uint8_t* data, std::size_t size, bool final, uint8_t* out, int stride) {
   BitWriter w{out};
   std::fill(Head_.begin(), Head_.end(), 0u);
   const CodeTables& t = Tables();
   std::size_t begin = 0;
+  const std::size_t step = stride > 1 ? static_cast<std::size_t>(stride) : 1;
   while (begin < size) {
-    const std::size_t end = FindMatches(data, begin, size, stride > 1 ? static_cast<std::size_t>(stride) : 1);
-    const bool lastBlock = final && end == size;
-    LitFreq_[EndOfBlock] = 1;
-    BlockCodes codes;
-    codes.Build(LitFreq_, DistFreq_);
-    uint64_t bits = codes.HeaderBits();
-    for (int s = 0; s < 286; ++s) {
-      const uint64_t extra = s >= 257 ? LengthExtra[s - 257] : 0;
-      bits += static_cast<uint64_t>(LitFreq_[s]) * (codes.LitLen[s] + extra);
+    std::size_t end = 0;
+    bool store = false;
+    if (begin == 0 && size >= 2 * ProbeBytes) {
+      // The first bytes tell whether the piece is worth coding at all:
+      // rows whose dots carry their full information and repeat at shifts
+      // that are not whole bytes (an anaglyph's four colours) are stored
+      // whole, not searched for matches that are not there.
+      end = FindMatches(data, 0, size, step, ProbeBytes, false);
+      store = !PaysToCode(end);
+      end = store ? size : FindMatches(data, end, size, step, size, true);
+    } else {
+      end = FindMatches(data, begin, size, step, size, false);
     }
-    for (int s = 0; s < 30; ++s) bits += static_cast<uint64_t>(DistFreq_[s]) * (codes.Dist[s] + DistExtra[s]);
+    const bool lastBlock = final && end == size;
+    BlockCodes codes;
+    const uint64_t bits = store ? 0 : CodedBits(codes);
     const std::size_t raw = end - begin;
     const uint64_t storedBits = 8 * (raw + 5 * (raw / MaxStored + 1));
-    if (bits >= storedBits) {
+    if (store || bits >= storedBits) {
       // Stored: the data as they are, in blocks of at most 65535 bytes.
       std::size_t at = begin;
       do {
