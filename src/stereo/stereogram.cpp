@@ -15,6 +15,7 @@
 #include "stereo/guides.h"
 #include "stereo/picture_colours.h"
 #include "stereo/row_painter.h"
+#include "stereo/sample_buffer.h"
 #include "stereo/texture_fit.h"
 #include "stereo/worker_threads.h"
 
@@ -49,25 +50,7 @@ std::size_t SlotBytes(const StereogramSettings& s, PixelFormat format, int rows)
 // without zeroing: a band's fresh pages are first touched by the threads
 // that paint its rows, side by side, not all by the one thread that takes
 // the band under the lock (which, zeroing them, held every thread up).
-template <typename T>
-struct Unzeroed : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = Unzeroed<U>;
-  };
-  Unzeroed() = default;
-  template <typename U>
-  Unzeroed(const Unzeroed<U>&) noexcept {}
-  template <typename U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <typename U, typename... A>
-  void construct(U* p, A&&... a) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-  }
-};
-using PixelRoom = std::vector<uint8_t, Unzeroed<uint8_t>>;
+using PixelRoom = ByteSamples;
 
 // A finished band waiting in the ring: its encoded bytes only. The pixels
 // and the encoder's working memory (raw rows, compressor state) stay with
