@@ -86,6 +86,12 @@ Kernel KernelFor(double sx, double sy) {
   return k;
 }
 
+// A tap's weight: the product of its weights across and down, rounded to
+// 16.16 as pixman rounds it.
+int TapWeight(pixman_fixed_t across, pixman_fixed_t down) {
+  return static_cast<int>((int64_t{across} * down + 0x8000) >> 16);
+}
+
 // A sample position in 16.16 rounded to the middle of its phase, the phase,
 // and the first source pixel the kernel covers.
 struct Place {
@@ -119,7 +125,10 @@ void FitRows(const ColourTexture& t, const FittedSize& f, int y0, int y1, uint32
   const int phases = 1 << k.XBits;
   std::vector<Place> across(static_cast<std::size_t>(f.Width));
   const pixman_fixed_t x0 = centre(ux, 0);
-  for (int x = 0; x < f.Width; ++x) across[static_cast<std::size_t>(x)] = PlaceOf(x0 + x * ux, k.XBits, k.Width);
+  // Each dot a step of ux on from the first, in 16.16 as pixman steps it.
+  for (int x = 0; x < f.Width; ++x)
+    across[static_cast<std::size_t>(x)] =
+        PlaceOf(static_cast<pixman_fixed_t>(int64_t{x0} + int64_t{x} * ux), k.XBits, k.Width);
 
   struct Tap {
     int Row, Column, Weight;  // the kernel's row and column, the weight
@@ -132,14 +141,14 @@ void FitRows(const ColourTexture& t, const FittedSize& f, int y0, int y1, uint32
   std::vector<std::vector<Near>> near(static_cast<std::size_t>(phases));
   std::vector<std::size_t> rowStart(static_cast<std::size_t>(k.Height));
   const uint32_t* src = t.Rgb.data();
+  // A kernel of a texture shrunk many times is worked out dot by dot
+  // rather than held for every phase.
+  const bool listed = k.Width * k.Height <= MaxListedTaps;
   for (int y = y0; y < y1; ++y) {
     const Place down = PlaceOf(centre(uy, y), k.YBits, k.Height);
     const pixman_fixed_t* wy = k.Down(down.Phase);
     for (int i = 0; i < k.Height; ++i)
       rowStart[static_cast<std::size_t>(i)] = static_cast<std::size_t>(Wrapped(down.First + i, t.Height)) * t.Width;
-    // A kernel of a texture shrunk many times is worked out dot by dot
-    // rather than held for every phase.
-    const bool listed = k.Width * k.Height <= MaxListedTaps;
     for (int p = 0; p < phases && listed; ++p) {
       auto& all = taps[static_cast<std::size_t>(p)];
       auto& inside = near[static_cast<std::size_t>(p)];
@@ -148,7 +157,7 @@ void FitRows(const ColourTexture& t, const FittedSize& f, int y0, int y1, uint32
       const pixman_fixed_t* wx = k.Across(p);
       for (int i = 0; i < k.Height; ++i)
         for (int j = 0; j < k.Width; ++j) {
-          const int w = static_cast<int>((int64_t{wx[j]} * wy[i] + 0x8000) >> 16);
+          const int w = TapWeight(wx[j], wy[i]);
           if (w == 0) continue;
           all.push_back({i, j, w});
           inside.push_back({rowStart[static_cast<std::size_t>(i)] + static_cast<std::size_t>(j), w});
@@ -169,7 +178,7 @@ void FitRows(const ColourTexture& t, const FittedSize& f, int y0, int y1, uint32
         const pixman_fixed_t* wx = k.Across(at.Phase);
         for (int i = 0; i < k.Height; ++i)
           for (int j = 0; j < k.Width; ++j)
-            if (const int w = static_cast<int>((int64_t{wx[j]} * wy[i] + 0x8000) >> 16))
+            if (const int w = TapWeight(wx[j], wy[i]))
               add(src[rowStart[static_cast<std::size_t>(i)] + static_cast<std::size_t>(Wrapped(at.First + j, t.Width))], w);
       } else if (at.First >= 0 && at.First + k.Width <= t.Width) {
         const uint32_t* first = src + at.First;
