@@ -2,6 +2,7 @@
 // the settings, plan the output, render, report. Each step is done once.
 #include "parallaxor-stereogram/stereogram_run.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -314,7 +315,17 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                          [](const stereo::StereogramSettings& s) { return Depths(s); }});
   RefuseOutputsOverInputs(job);
   // The threads that build the rows start while the depth is read.
-  if (!job.Output.empty()) stereo::PrestartWorkers(ThreadsFor(job) - 1);
+  if (!job.Output.empty() && ThreadsFor(job) > 1) {
+    // With worker threads, blocks up to 32 MiB come from malloc's heaps and
+    // stay there when freed, not each mapped and unmapped on its own: while
+    // other threads of the process live, every unmap makes all their cores
+    // flush their address caches, and freeing an oversampled picture's row
+    // buffers one by one so took over a millisecond. Freed blocks are
+    // reused by the next, and the command ends soon after.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    stereo::PrestartWorkers(ThreadsFor(job) - 1);
+  }
   DepthInput input = ReadDepth(job, [&] { return SceneFrameFor(job); });
   // Moved, not copied: a large map is held once.
   stereo::DepthMap map = std::move(input.Map);
