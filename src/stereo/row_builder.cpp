@@ -169,6 +169,10 @@ void RowBuilder::LinkColumns(int roundUp) {
   int32_t* leftRise = LeftRise_.data() + Pad_;
   const int32_t slow = T_.SlowestStep;
   int32_t rise = Below;
+  // The last link made, kept in registers: where the separation grows, a
+  // column's pair starts at the left pixel just linked, and reading that
+  // back from memory at once made each column wait for the last one's store.
+  int lastLeft = -1, lastRight = -1;
   for (int x = 0; x < width; ++x) {
     const int level = lv[x];
     const int s = sepOf[level];
@@ -189,7 +193,8 @@ void RowBuilder::LinkColumns(int roundUp) {
     }
     // Keep the chains: move the pair along the links already made from left
     // until it closes on left itself or on right.
-    for (int k = same[left]; k != left && k != right; k = same[left]) {
+    for (int k = left == lastLeft ? lastRight : same[left]; k != left && k != right;
+         k = left == lastLeft ? lastRight : same[left]) {
       if (k < right) {
         left = k;
       } else {
@@ -198,6 +203,8 @@ void RowBuilder::LinkColumns(int roundUp) {
       }
     }
     same[left] = right;
+    lastLeft = left;
+    lastRight = right;
   }
 }
 
