@@ -1,5 +1,5 @@
-// One band of a stereogram (2480 dots wide, 64 rows: an A4 page's band at
-// 300 DPI) compressed as the PNG and page writers do it (BandStream: rows
+// One band of a stereogram (2480 dots wide, as many rows as the generator
+// puts in a band of an A4 page at 300 DPI: 64, 17 for RGB) compressed as the PNG and page writers do it (BandStream: rows
 // packed, deflated by our encoder, checked), against zlib's and libdeflate's
 // fastest levels on the same packed rows. The rows repeat as a stereogram's
 // do: each dot copies the one a separation back, the separation drifting.
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "stereo/band_stream.h"
+#include "stereo/stereogram.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ using px::stereo::EncodedBand;
 using px::stereo::PixelFormat;
 using px::stereo::RasterInfo;
 
-constexpr int Width = 2480, Rows = 64;
+constexpr int Width = 2480;
 
 struct Kind {
   const char* Name;
@@ -38,15 +39,19 @@ constexpr Kind Kinds[] = {
     {"black and white", PixelFormat::Bilevel, 0},
 };
 
-RasterInfo Info(const Kind& k) { return {Width, Rows, 300, k.Format, std::vector<uint32_t>(static_cast<std::size_t>(k.Colours), 0)}; }
+RasterInfo Info(const Kind& k) { return {Width, 3508, 300, k.Format, std::vector<uint32_t>(static_cast<std::size_t>(k.Colours), 0)}; }
+
+// The rows of the generator's bands for the kind.
+int RowsOf(const Kind& k) { return px::stereo::BandRows(Width, BandStream(Info(k)).RowBytes()); }
 
 // A band's pixels: free dots random (a texture's colours for RGB), the rest
 // copies of the dot one separation (about a third of an inch) back.
 std::vector<uint8_t> Pixels(const Kind& k) {
   const int bpp = px::stereo::BytesPerPixel(k.Format);
-  std::vector<uint8_t> pixels(static_cast<std::size_t>(Width) * Rows * bpp);
+  const int rows = RowsOf(k);
+  std::vector<uint8_t> pixels(static_cast<std::size_t>(Width) * rows * bpp);
   std::mt19937 rng(7);
-  for (int y = 0; y < Rows; ++y) {
+  for (int y = 0; y < rows; ++y) {
     uint8_t* row = pixels.data() + static_cast<std::size_t>(y) * Width * bpp;
     int sep = 100 + static_cast<int>(rng() % 20);
     for (int x = 0; x < Width; ++x) {
@@ -69,7 +74,7 @@ std::vector<uint8_t> Packed(const Kind& k) {
   const std::vector<uint8_t> pixels = Pixels(k);
   std::vector<uint8_t> raw;
   const std::size_t rowBytes = static_cast<std::size_t>(Width) * px::stereo::BytesPerPixel(k.Format);
-  for (int y = 0; y < Rows; ++y) stream.PackRow(pixels.data() + rowBytes * static_cast<std::size_t>(y), y, raw);
+  for (int y = 0; y < RowsOf(k); ++y) stream.PackRow(pixels.data() + rowBytes * static_cast<std::size_t>(y), y, raw);
   return raw;
 }
 
@@ -81,7 +86,7 @@ void BandStreamBand(benchmark::State& state) {
   EncodedBand band;
   std::vector<uint8_t> out;
   for (auto _ : state) {
-    stream.Compress(pixels.data(), Rows, false, band, out);
+    stream.Compress(pixels.data(), RowsOf(k), false, band, out);
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["bytes"] = static_cast<double>(out.size());
