@@ -63,9 +63,16 @@ DepthSampler::DepthSampler(const DepthMap& map, int width, int height, Scaling s
   for (std::size_t v = 0; v < Value_.size(); ++v) Value_[v] = static_cast<float>(v) / static_cast<float>(map.Max);
   // The level of a sample taken alone: what blending a row with itself and
   // sampling a column at weight 0 come to, exactly (a + (a - a) * 0 is a).
+  const float top = static_cast<float>(MaxLevel);
+  if (Value_.size() <= 256) {
+    Whole_.resize(Value_.size());
+    for (std::size_t v = 0; v < Value_.size(); ++v) {
+      const float z = std::clamp(Value_[v], 0.0f, 1.0f);
+      Whole_[v] = (Flip_ ? 1.0f - z : z) * top + 0.5f;
+    }
+  }
   Unweighted_ = std::all_of(WeightX_.begin(), WeightX_.end(), [](float w) { return w == 0; });
   if (Unweighted_) {
-    const float top = static_cast<float>(MaxLevel);
     Level_.resize(Value_.size());
     for (std::size_t v = 0; v < Value_.size(); ++v) {
       const float z = std::clamp(Value_[v], 0.0f, 1.0f);
@@ -99,7 +106,30 @@ template <typename Sample>
 void DepthSampler::BlendRows(const Sample* r0, const Sample* r1, float wy, float* blend) const {
   const float* value = Value_.data();
   const float top = static_cast<float>(MaxLevel);
-  for (int x = 0; x < Map_.Width; ++x) {
+  const int width = Map_.Width;
+  int x = 0;
+  if (wy == 0 && !Whole_.empty()) {
+    // A row at a whole source row (a map as tall as the picture), of bytes:
+    // each blend looked up.
+    const float* whole = Whole_.data();
+    for (; x < width; ++x) blend[x] = whole[r0[x]];
+    return;
+  }
+#if defined(__SSE2__)
+  // Four a step, in the same single-precision operations as the loop below
+  // (the clamp's comparisons in its order), so the blends are the same.
+  const __m128 w = _mm_set1_ps(wy), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+  const __m128 scale = _mm_set1_ps(top), half = _mm_set1_ps(0.5f);
+  for (; x + 4 <= width; x += 4) {
+    const __m128 a = _mm_setr_ps(value[r0[x]], value[r0[x + 1]], value[r0[x + 2]], value[r0[x + 3]]);
+    const __m128 b = _mm_setr_ps(value[r1[x]], value[r1[x + 1]], value[r1[x + 2]], value[r1[x + 3]]);
+    __m128 z = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), w));
+    z = _mm_min_ps(one, _mm_max_ps(zero, z));  // z < 0 ? 0 : 1 < z ? 1 : z
+    if (Flip_) z = _mm_sub_ps(one, z);
+    _mm_storeu_ps(blend + x, _mm_add_ps(_mm_mul_ps(z, scale), half));
+  }
+#endif
+  for (; x < width; ++x) {
     const float a = value[r0[x]];
     const float z = std::clamp(a + (value[r1[x]] - a) * wy, 0.0f, 1.0f);
     blend[x] = (Flip_ ? 1.0f - z : z) * top + 0.5f;

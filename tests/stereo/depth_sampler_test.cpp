@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "stereo/depth_map.h"
@@ -128,6 +129,46 @@ TEST(DepthSampler, OversampledRowsAreThoseOfAWiderPicture) {
       }
     }
   }
+}
+
+// Rows between two source rows blend them, and rows at one take it whole:
+// with the map's samples doubled across (after a first one alone), a column
+// whose two source samples are a pair has the level of that pair's blend,
+// in single precision as written here, turned over when asked. Fourteen
+// samples a row (four at a time and two alone), bytes and two-byte samples,
+// four times enlarged.
+TEST(DepthSampler, RowsBlendTheirSourceRows) {
+  constexpr int Pairs = 6, W = 2 * Pairs + 2;
+  for (bool narrow : {true, false})
+    for (bool invert : {false, true}) {
+      SCOPED_TRACE(std::string(narrow ? "bytes" : "two bytes") + (invert ? ", inverted" : ""));
+      DepthMap map{W, 2, 255, {}, {}};
+      std::vector<int> pair;  // per row, per pair
+      for (int i = 0; i < 2 * Pairs; ++i) pair.push_back(i * 97 % 256);
+      for (int i = 0; i < 2 * W; ++i) {
+        const int y = i / W, x = i % W;  // samples 1 and 2 are pair 0, ...
+        const int v = x == 0 || x == W - 1 ? 255 - y * 100 : pair[static_cast<std::size_t>(y * Pairs + (x - 1) / 2)];
+        if (narrow) map.Z8.push_back(static_cast<uint8_t>(v));
+        else map.Z.push_back(static_cast<uint16_t>(v));
+      }
+      // Rows and columns at (n + 0.5) / 4 - 0.5 of the map: row 2 an eighth
+      // of the way from source row 0 to row 1, row 5 seven eighths, rows 0
+      // and 7 beyond the first and last; columns 8k + 7 and 8k + 8 between
+      // the two samples of pair k.
+      const DepthSampler sampler(map, 4 * W, 8, Scaling::Bilinear, invert, false);
+      std::vector<float> scratch;
+      for (const auto& [y, wy] : {std::pair{0, 0.0f}, std::pair{2, 0.125f}, std::pair{5, 0.875f}, std::pair{7, 1.0f}}) {
+        std::vector<uint16_t> row(4 * W);
+        sampler.Row(y, row.data(), scratch);
+        for (int k = 0; k < Pairs; ++k) {
+          const float a = static_cast<float>(pair[static_cast<std::size_t>(k)]) / 255.0f;
+          const float b = static_cast<float>(pair[static_cast<std::size_t>(Pairs + k)]) / 255.0f;
+          const float z = wy == 1.0f ? b : a + (b - a) * wy;
+          const auto level = static_cast<uint16_t>((invert ? 1.0f - z : z) * static_cast<float>(MaxLevel) + 0.5f);
+          for (int x : {8 * k + 7, 8 * k + 8}) EXPECT_EQ(row[static_cast<std::size_t>(x)], level) << "row " << y << ", column " << x;
+        }
+      }
+    }
 }
 
 }  // namespace
