@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace px::stereo {
 RowBuilder::RowBuilder(const DepthTables& tables, int width, bool hiddenSurface)
     : T_(tables), Width_(width), HiddenSurface_(hiddenSurface), Pad_(tables.Reach + 2) {
@@ -140,16 +144,22 @@ void RowBuilder::Link(RowRandom& rng) {
 bool RowBuilder::Gentle() const {
   const uint16_t* lv = Levels_.data() + Pad_;
   const int steps = Width_ - 1;
-  // Eight running maxima, one a lane, so that the loop is one wide step
-  // each eight columns; folded into one after.
-  uint16_t lane[8] = {};
   int x = 0;
-  for (; x + 8 <= steps; x += 8)
-    for (int k = 0; k < 8; ++k) {
-      const uint16_t a = lv[x + k], b = lv[x + k + 1];
-      lane[k] = std::max(lane[k], static_cast<uint16_t>(std::max(a, b) - std::min(a, b)));
-    }
-  uint16_t top = Highest(lane, 8);
+  uint16_t top = 0;
+#if defined(__SSE2__)
+  // Eight columns a step: |a - b| as the two saturated differences, one of
+  // them 0; levels are below 2^15, so the signed maximum serves.
+  static_assert(MaxLevel < 32768, "levels fit a signed 16-bit lane");
+  __m128i most = _mm_setzero_si128();
+  for (; x + 8 <= steps; x += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lv + x));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lv + x + 1));
+    most = _mm_max_epi16(most, _mm_or_si128(_mm_subs_epu16(a, b), _mm_subs_epu16(b, a)));
+  }
+  uint16_t lane[8];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lane), most);
+  top = Highest(lane, 8);
+#endif
   for (; x < steps; ++x) {
     const uint16_t a = lv[x], b = lv[x + 1];
     top = std::max(top, static_cast<uint16_t>(a > b ? a - b : b - a));

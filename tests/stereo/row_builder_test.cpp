@@ -77,6 +77,11 @@ TEST(RowBuilder, ChainsMatchThePlainMethod) {
        [&](int x, double rise) { return zigzag(x, static_cast<int>(std::ceil(rise))); }},
       {"ramp twice as steep", 300, 2003,
        [&](int x, double rise) { return zigzag(x, 2 * static_cast<int>(std::ceil(rise))); }},
+      // Steep one way only: a row is steep whichever way its levels step.
+      {"a steep rise", 300, 2003,
+       [&](int x, double rise) { return clampLevel(std::max(0, x - 900) * 2 * std::ceil(rise)); }},
+      {"a steep fall", 300, 2003,
+       [&](int x, double rise) { return clampLevel(MaxLevel - std::max(0, x - 900) * 2 * std::ceil(rise)); }},
       {"cliffs", 150, 1501,
        [&](int x, double) { return (x / 120) % 3 == 1 ? MaxLevel : (x / 120) % 3 == 2 ? MaxLevel / 2 : 0; }},
       {"noise", 72, 997, [&](int, double) { return static_cast<int>(random() % DepthLevels); }},
