@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -69,7 +71,7 @@ struct Kernel {
 
 // Growing, a cubic through the source pixels, seen through a box one dot
 // wide; shrinking, a Lanczos window as wide as the pixels one dot covers.
-Kernel KernelFor(double sx, double sy) {
+Kernel MakeKernel(double sx, double sy) {
   const auto sample = [](double s) { return s > 1 ? PIXMAN_KERNEL_LANCZOS3 : PIXMAN_KERNEL_BOX; };
   int count = 0;
   pixman_fixed_t* params = pixman_filter_create_separable_convolution(
@@ -84,6 +86,22 @@ Kernel KernelFor(double sx, double sy) {
   k.XBits = pixman_fixed_to_int(k.Values[2]);
   k.YBits = pixman_fixed_to_int(k.Values[3]);
   return k;
+}
+
+// The kernel for the scales, the last one kept: every strip of a texture
+// takes the same, and making it (each weight of each phase integrated, a
+// sine at each step for Lanczos) cost a tenth of fitting the strip.
+std::shared_ptr<const Kernel> KernelFor(double sx, double sy) {
+  static std::mutex lock;
+  static std::shared_ptr<const Kernel> last;
+  static double lastX = 0, lastY = 0;
+  std::lock_guard hold(lock);
+  if (!last || lastX != sx || lastY != sy) {
+    last = std::make_shared<const Kernel>(MakeKernel(sx, sy));
+    lastX = sx;
+    lastY = sy;
+  }
+  return last;
 }
 
 // A tap's weight: the product of its weights across and down, rounded to
@@ -121,7 +139,8 @@ void FitRows(const ColourTexture& t, const FittedSize& f, int y0, int y1, uint32
   const auto centre = [](pixman_fixed_t scale, int i) {
     return static_cast<pixman_fixed_t>((int64_t{scale} * (int64_t{i} * 65536 + 32768) + 32768) >> 16);
   };
-  const Kernel k = KernelFor(sx, sy);
+  const std::shared_ptr<const Kernel> kernel = KernelFor(sx, sy);
+  const Kernel& k = *kernel;
   const int phases = 1 << k.XBits;
   std::vector<Place> across(static_cast<std::size_t>(f.Width));
   const pixman_fixed_t x0 = centre(ux, 0);
