@@ -1,4 +1,9 @@
 #include "stereo/row_painter.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "stereo/pattern_row.h"
 
 namespace px::stereo {
@@ -88,8 +93,27 @@ void RowPainter::FilterDown(uint8_t* out) const {
       for (int x = 0; x < S_.Width; ++x) out[x] = index[v[x] & 0xFF];
       return;
     }
+    const int width = S_.Width;  // a local: the byte stores could change S_ for the compiler
     WithFactor(n, [&](auto f) {
-      for (int x = 0; x < S_.Width; ++x, v += f) {
+      int x = 0;
+#if defined(__SSE2__)
+      if constexpr (f == 4) {
+        // Four output pixels a step: the low bytes of sixteen built pixels
+        // packed to 16 bits and added in pairs, then pairs of pairs.
+        const __m128i low = _mm_set1_epi32(0xFF), ones = _mm_set1_epi16(1);
+        const auto bytes = [&](int i) {
+          return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 4 * i)), low);
+        };
+        for (; x + 4 <= width; x += 4, v += 16) {
+          const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_packs_epi32(bytes(0), bytes(1)), ones),
+                                                _mm_madd_epi16(_mm_packs_epi32(bytes(2), bytes(3)), ones));
+          alignas(16) int32_t sums[4];
+          _mm_store_si128(reinterpret_cast<__m128i*>(sums), _mm_madd_epi16(pairs, ones));
+          for (int k = 0; k < 4; ++k) out[x + k] = index[static_cast<uint32_t>(sums[k] + 2) / 4];
+        }
+      }
+#endif
+      for (; x < width; ++x, v += f) {
         uint32_t sum = 0;
         for (int k = 0; k < f; ++k) sum += v[k] & 0xFF;
         out[x] = index[(sum + uint32_t{f / 2}) / uint32_t{f}];

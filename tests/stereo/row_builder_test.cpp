@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "stereo/geometry.h"
 #include "stereo/row_builder.h"
+#include "stereo/row_painter.h"
 #include "stereo/row_random.h"
 
 namespace px::stereo::test {
@@ -173,6 +175,56 @@ TEST(RowBuilder, TextureAnchorsAreTheMembersNearestTheMiddle) {
       EXPECT_GT(linked, width / 2) << "the row should be mostly linked";
     }
   }
+}
+
+// An oversampled row of greys is filtered down to the means of its built
+// pixels: each output pixel the palette's index of the rounded mean of the
+// n pixels the builder made for it, drawn from the row's stream as the
+// painter draws them. 37 columns (four at a time and one alone), black and
+// white dots and five greys.
+TEST(RowPainter, OversampledRowsAreTheMeansOfTheirBuiltPixels) {
+  constexpr int W = 37, H = 3;
+  DepthMap map{W, H, 255, {}, {}};
+  for (int i = 0; i < W * H; ++i) map.Z8.push_back(static_cast<uint8_t>(128 + 120 * std::sin(i / 5.0)));
+  for (int n : {2, 3, 4, 8})
+    for (bool grey : {false, true}) {
+      SCOPED_TRACE("oversampled " + std::to_string(n) + (grey ? ", five greys" : ", dots"));
+      StereogramSettings s;
+      s.Geo.Dpi = 20;
+      s.Width = W;
+      s.Height = H;
+      s.Seed = 7;
+      s.Oversample = n;
+      s.Indexed = true;
+      if (grey) {
+        s.Dots.What = Pattern::Kind::Grey;
+        s.Dots.Levels = 5;
+      }
+      const DepthTables t = MakeTables(BuiltGeometry(s));
+      RowPainter painter(map, s, t, PixelFormat::Indexed);
+      const DepthSampler sampler(map, W, H, Scaling::Bilinear, false, false, n);
+      RowBuilder builder(t, W * n, true);
+      const RandomPatternRow pattern(s.Dots);
+      const std::array<uint8_t, 256>& index = ColoursOf(s).GreyIndex;
+      std::vector<float> scratch;
+      for (int y = 0; y < H; ++y) {
+        std::vector<uint8_t> out(W);
+        painter.Paint(y, out.data());
+        RowRandom rng(s.Seed, static_cast<uint64_t>(y));
+        sampler.Row(y, builder.Levels(), scratch);
+        builder.Link(rng);
+        RandomPatternRow drawn = pattern;
+        drawn.Start(rng);
+        std::vector<uint32_t> built(static_cast<std::size_t>(W * n));
+        builder.ColourPattern(drawn, n, built.data());
+        for (int x = 0; x < W; ++x) {
+          uint32_t sum = 0;
+          for (int k = 0; k < n; ++k) sum += built[static_cast<std::size_t>(x * n + k)] & 0xFF;
+          EXPECT_EQ(out[static_cast<std::size_t>(x)], index[(sum + static_cast<uint32_t>(n / 2)) / static_cast<uint32_t>(n)])
+              << "row " << y << ", column " << x;
+        }
+      }
+    }
 }
 
 }  // namespace
