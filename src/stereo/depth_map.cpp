@@ -109,8 +109,8 @@ void DepthSampler::BlendRows(const Sample* r0, const Sample* r1, float wy, float
   const int width = Map_.Width;
   int x = 0;
   if (wy == 0 && !Whole_.empty()) {
-    // A row at a whole source row (a map as tall as the picture), of bytes:
-    // each blend looked up.
+    // A row at a whole source row (a map as tall as the picture) of at most
+    // 256 values: each blend looked up.
     const float* whole = Whole_.data();
     for (; x < width; ++x) blend[x] = whole[r0[x]];
     return;

@@ -70,8 +70,9 @@ class DepthSampler {
   std::vector<int32_t> SrcX_;     // per shown column: left source sample
   std::vector<float> WeightX_;    // per shown column: weight of the right one
   std::vector<float> Value_;      // per sample value: its depth, 0..1
-  // Per value of a byte a sample: a row blended with itself, in level units
-  // and turned over if asked (what BlendRows makes of it at weight 0).
+  // Per sample value, for maps of at most 256 values: a row blended with
+  // itself, in level units and turned over if asked (what BlendRows makes
+  // of it at weight 0).
   std::vector<float> Whole_;
   // Oversampled from a map at the picture's width, the shown columns fall in
   // groups of `across` that share their two source samples and repeat the
