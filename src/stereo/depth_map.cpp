@@ -61,23 +61,21 @@ DepthSampler::DepthSampler(const DepthMap& map, int width, int height, Scaling s
   FindGroups(across);
   Value_.resize(static_cast<std::size_t>(map.Max) + 1);
   for (std::size_t v = 0; v < Value_.size(); ++v) Value_[v] = static_cast<float>(v) / static_cast<float>(map.Max);
-  // The level of a sample taken alone: what blending a row with itself and
-  // sampling a column at weight 0 come to, exactly (a + (a - a) * 0 is a).
-  const float top = static_cast<float>(MaxLevel);
+  // A sample taken alone, in level units before truncation: what blending
+  // a row with itself and sampling a column at weight 0 come to, exactly
+  // (a + (a - a) * 0 is a).
+  const auto alone = [&](std::size_t v) {
+    const float z = std::clamp(Value_[v], 0.0f, 1.0f);
+    return (Flip_ ? 1.0f - z : z) * static_cast<float>(MaxLevel) + 0.5f;
+  };
   if (Value_.size() <= 256) {
     Whole_.resize(Value_.size());
-    for (std::size_t v = 0; v < Value_.size(); ++v) {
-      const float z = std::clamp(Value_[v], 0.0f, 1.0f);
-      Whole_[v] = (Flip_ ? 1.0f - z : z) * top + 0.5f;
-    }
+    for (std::size_t v = 0; v < Value_.size(); ++v) Whole_[v] = alone(v);
   }
   Unweighted_ = std::all_of(WeightX_.begin(), WeightX_.end(), [](float w) { return w == 0; });
   if (Unweighted_) {
     Level_.resize(Value_.size());
-    for (std::size_t v = 0; v < Value_.size(); ++v) {
-      const float z = std::clamp(Value_[v], 0.0f, 1.0f);
-      Level_[v] = static_cast<uint16_t>((Flip_ ? 1.0f - z : z) * top + 0.5f);
-    }
+    for (std::size_t v = 0; v < Value_.size(); ++v) Level_[v] = static_cast<uint16_t>(alone(v));
   }
 }
 
