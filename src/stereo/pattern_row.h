@@ -37,6 +37,12 @@ class RandomPatternRow {
     }
     return 0;
   }
+  // What At gives the first `width` columns of a Dots pattern, as 1 (white)
+  // or 0 (black), drawn for all of them at once.
+  void DotColumns(int width, uint8_t* out) const {
+    Rng_.BytesAhead(static_cast<std::size_t>(width), out);
+    for (int x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(out[x] < Density_);
+  }
   // At for a Grey or Palette pattern, read out for a row's loop.
   struct ValueDraws {
     RowRandom::Counter Rng;

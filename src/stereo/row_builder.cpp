@@ -238,6 +238,16 @@ void RowBuilder::ColourPattern(const RandomPatternRow& pattern, int factor, uint
   });
 }
 
+void RowBuilder::ColourColumnDots(const uint8_t* columns, int factor, uint8_t* out) const {
+  const int32_t* same = Same_.data();
+  WithFactor(factor, [&](auto n) {
+    for (int x = Width_ - 1; x >= 0; --x) {
+      const int32_t to = same[x];
+      out[x] = to == x ? columns[static_cast<unsigned>(x) / n] : out[to];
+    }
+  });
+}
+
 void RowBuilder::ColourIndices(const RandomPatternRow& pattern, uint8_t* out) const {
   const int32_t* same = Same_.data();
   const RandomPatternRow::ValueDraws draws = pattern.Draws();

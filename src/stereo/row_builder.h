@@ -58,6 +58,9 @@ class RowBuilder {
   // (the pattern is at the output's resolution when the row is built
   // oversampled), drawn only for the free pixels.
   void ColourPattern(const RandomPatternRow& pattern, int factor, uint32_t* out) const;
+  // Black (0) and white (1) dots drawn for the output's columns (one byte
+  // each in columns): a free pixel x takes column x / factor's.
+  void ColourColumnDots(const uint8_t* columns, int factor, uint8_t* out) const;
   // A random pattern of palette indices (Grey or Palette) straight into a
   // row of them, at the output's resolution.
   void ColourIndices(const RandomPatternRow& pattern, uint8_t* out) const;

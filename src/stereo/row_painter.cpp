@@ -1,5 +1,7 @@
 #include "stereo/row_painter.h"
 
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -40,6 +42,9 @@ RowPainter::RowPainter(const DepthMap& map, const StereogramSettings& s, const D
     Anaglyph_ = std::make_unique<AnaglyphRow>(s.Geo, s.Width, s.Dots);
     Left_.resize(static_cast<std::size_t>(s.Width));
     Right_.resize(static_cast<std::size_t>(s.Width));
+  } else if (FineDots()) {
+    Dots_.resize(static_cast<std::size_t>(s.Width));
+    FineDots_.resize(static_cast<std::size_t>(Wide_));
   } else if (!PlainDots()) {
     Pattern_.resize(static_cast<std::size_t>(s.Width));
     Values_.resize(static_cast<std::size_t>(Wide_));
@@ -69,6 +74,13 @@ void RowPainter::Paint(int y, uint8_t* out) {
     Random_.Start(rng);
     Builder_.ColourIndices(Random_, out);
     return;
+  } else if (FineDots()) {
+    // Oversampled black and white: a byte a built pixel, the dots of all
+    // the output's columns drawn at once (a draw gives eight).
+    Random_.Start(rng);
+    Random_.DotColumns(S_.Width, Dots_.data());
+    Builder_.ColourColumnDots(Dots_.data(), S_.Oversample, FineDots_.data());
+    return FilterDownDots(out);
   } else {
     // A column's value as PatternRow would draw it, for the free pixels
     // only.
@@ -153,6 +165,39 @@ void RowPainter::FilterDown(uint8_t* out) const {
       }
       out = StorePixel((r + half) / un << 16 | (g + half) / un << 8 | (b + half) / un, Format_, out);
     }
+  });
+}
+
+// FilterDown for dots of 0 and 1: an output pixel's grey depends only on
+// how many of its built pixels are white, so each count's pixel is made once.
+void RowPainter::FilterDownDots(uint8_t* out) const {
+  const int n = S_.Oversample;
+  const uint8_t* d = FineDots_.data();
+  uint32_t grey[MaxOversample + 1];
+  uint8_t byte[MaxOversample + 1];
+  for (int white = 0; white <= n; ++white) {
+    grey[white] = static_cast<uint32_t>(white * 255 + n / 2) / static_cast<uint32_t>(n);
+    byte[white] = Format_ == PixelFormat::Indexed ? Colours_.GreyIndex[grey[white]] : static_cast<uint8_t>(grey[white]);
+  }
+  const int width = S_.Width;
+  WithFactor(n, [&](auto f) {
+    const auto whites = [&](int x) {
+      if constexpr (f == 4) {
+        // Four bytes of 0 or 1 added by one multiplication, in the top byte.
+        uint32_t four;
+        std::memcpy(&four, d + 4 * x, 4);
+        return static_cast<int>((four * 0x01010101u) >> 24);
+      } else {
+        int sum = 0;
+        for (int k = 0; k < f; ++k) sum += d[f * x + k];
+        return sum;
+      }
+    };
+    if (Format_ == PixelFormat::Indexed || Format_ == PixelFormat::Grey8) {
+      for (int x = 0; x < width; ++x) out[x] = byte[whites(x)];
+      return;
+    }
+    for (int x = 0; x < width; ++x) out = StorePixel(grey[whites(x)] * 0x010101u, Format_, out);
   });
 }
 

@@ -46,7 +46,9 @@ class RowPainter {
 
  private:
   bool PlainDots() const { return S_.Dots.What == Pattern::Kind::Dots && S_.Oversample == 1; }
+  bool FineDots() const { return S_.Dots.What == Pattern::Kind::Dots && S_.Oversample > 1; }
   void FilterDown(uint8_t* out) const;
+  void FilterDownDots(uint8_t* out) const;
   void PaintAnaglyph(int y, uint8_t* out, RowRandom& rng);
 
   const StereogramSettings& S_;
@@ -62,7 +64,8 @@ class RowPainter {
   RandomPatternRow Random_;  // a random pattern's draws (indices when IndicesInPlace_)
   bool IndicesInPlace_ = false;
   std::vector<float> Scratch_;
-  std::vector<uint8_t> Dots_;
+  std::vector<uint8_t> Dots_;      // a dot a column of the output
+  std::vector<uint8_t> FineDots_;  // a dot a built pixel, when oversampled
   std::vector<uint32_t> Pattern_, Values_, Left_, Right_;
 };
 

@@ -2,6 +2,7 @@
 // number alone, so a picture is the same whatever thread builds which row.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace px::stereo {
@@ -44,6 +45,18 @@ class RowRandom {
     if (skipped < left) return static_cast<uint8_t>(Bytes_ >> (8 * skipped));
     skipped -= left;
     return static_cast<uint8_t>(Ahead(skipped / 8) >> (8 * (skipped % 8)));
+  }
+
+  // ByteAhead(0) .. ByteAhead(n - 1) into out: one draw for eight bytes.
+  void BytesAhead(std::size_t n, uint8_t* out) const {
+    std::size_t k = 0;
+    uint64_t bytes = Bytes_;
+    for (; k < n && k < static_cast<std::size_t>(BytesLeft_); ++k, bytes >>= 8) out[k] = static_cast<uint8_t>(bytes);
+    const Counter draws = Draws();
+    for (uint64_t word = 0; k < n; ++word) {
+      uint64_t v = draws.Ahead(word);
+      for (int b = 0; b < 8 && k < n; ++b, ++k, v >>= 8) out[k] = static_cast<uint8_t>(v);
+    }
   }
 
   // Whether Byte has no bytes of a word left: the next eight bytes are then

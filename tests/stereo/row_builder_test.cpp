@@ -202,14 +202,16 @@ TEST(RowPainter, OversampledRowsAreTheMeansOfTheirBuiltPixels) {
       }
       const DepthTables t = MakeTables(BuiltGeometry(s));
       RowPainter painter(map, s, t, PixelFormat::Indexed);
+      RowPainter greyPainter(map, s, t, PixelFormat::Grey8);
       const DepthSampler sampler(map, W, H, Scaling::Bilinear, false, false, n);
       RowBuilder builder(t, W * n, true);
       const RandomPatternRow pattern(s.Dots);
       const std::array<uint8_t, 256>& index = ColoursOf(s).GreyIndex;
       std::vector<float> scratch;
       for (int y = 0; y < H; ++y) {
-        std::vector<uint8_t> out(W);
+        std::vector<uint8_t> out(W), greys(W);
         painter.Paint(y, out.data());
+        greyPainter.Paint(y, greys.data());
         RowRandom rng(s.Seed, static_cast<uint64_t>(y));
         sampler.Row(y, builder.Levels(), scratch);
         builder.Link(rng);
@@ -220,8 +222,9 @@ TEST(RowPainter, OversampledRowsAreTheMeansOfTheirBuiltPixels) {
         for (int x = 0; x < W; ++x) {
           uint32_t sum = 0;
           for (int k = 0; k < n; ++k) sum += built[static_cast<std::size_t>(x * n + k)] & 0xFF;
-          EXPECT_EQ(out[static_cast<std::size_t>(x)], index[(sum + static_cast<uint32_t>(n / 2)) / static_cast<uint32_t>(n)])
-              << "row " << y << ", column " << x;
+          const uint32_t mean = (sum + static_cast<uint32_t>(n / 2)) / static_cast<uint32_t>(n);
+          EXPECT_EQ(out[static_cast<std::size_t>(x)], index[mean]) << "row " << y << ", column " << x;
+          EXPECT_EQ(greys[static_cast<std::size_t>(x)], mean) << "grey row " << y << ", column " << x;
         }
       }
     }
