@@ -48,7 +48,10 @@ struct CodeTables {
   uint8_t LengthCode[MaxMatch + 1] = {};
   uint8_t NearDist[256] = {};
   uint8_t FarDist[256] = {};
+  uint8_t Reversed[256] = {};  // a byte's bits in the other order
   CodeTables() {
+    for (int b = 0; b < 256; ++b)
+      for (int k = 0; k < 8; ++k) Reversed[b] |= static_cast<uint8_t>((b >> k & 1) << (7 - k));
     for (int c = 0; c < 29; ++c)
       for (int len = LengthBase[c]; len < LengthBase[c] + (1 << LengthExtra[c]) && len <= 258; ++len)
         LengthCode[len] = static_cast<uint8_t>(c);
@@ -118,11 +121,17 @@ struct BitWriter {
 // code complete (a lone symbol gets a partner), ties broken by symbol so
 // the lengths depend on the counts alone.
 void CodeLengths(const uint32_t* freq, int n, int limit, uint8_t* lengths) {
-  std::array<std::pair<uint32_t, uint16_t>, 286> leaves;
+  // The used symbols by count, ties in symbol order: a stable radix sort of
+  // the count's bits, nine at a time, from the symbols in order.
+  std::array<std::pair<uint32_t, uint16_t>, 286> leaves, sorted;
   int m = 0;
+  uint32_t most = 0;
   for (int s = 0; s < n; ++s) {
     lengths[s] = 0;
-    if (freq[s]) leaves[static_cast<std::size_t>(m++)] = {freq[s], static_cast<uint16_t>(s)};
+    if (freq[s]) {
+      leaves[static_cast<std::size_t>(m++)] = {freq[s], static_cast<uint16_t>(s)};
+      most = std::max(most, freq[s]);
+    }
   }
   if (m < 2) {
     // Two codes of one bit: the symbol used (if any) and another.
@@ -131,11 +140,22 @@ void CodeLengths(const uint32_t* freq, int n, int limit, uint8_t* lengths) {
     lengths[used == 0 ? 1 : 0] = 1;
     return;
   }
-  std::sort(leaves.begin(), leaves.begin() + m);
+  for (int shift = 0; shift == 0 || (most >> shift) != 0; shift += 9) {
+    std::array<uint16_t, 512> start{};
+    for (int i = 0; i < m; ++i) ++start[leaves[static_cast<std::size_t>(i)].first >> shift & 511];
+    uint16_t at = 0;
+    for (uint16_t& s : start) at = static_cast<uint16_t>(at + std::exchange(s, at));
+    for (int i = 0; i < m; ++i) {
+      const auto leaf = leaves[static_cast<std::size_t>(i)];
+      sorted[start[leaf.first >> shift & 511]++] = leaf;
+    }
+    std::copy(sorted.begin(), sorted.begin() + m, leaves.begin());
+  }
   // Huffman's tree built from two queues, the leaves and the merged nodes,
-  // both in order of weight; then each node's depth from its parent's.
-  std::array<uint32_t, 2 * 286> weight{};
-  std::array<uint16_t, 2 * 286> parent{};
+  // both in order of weight; then each node's depth from its parent's. (Not
+  // cleared: every entry read is written first.)
+  std::array<uint32_t, 2 * 286> weight;
+  std::array<uint16_t, 2 * 286> parent;
   for (int i = 0; i < m; ++i) weight[static_cast<std::size_t>(i)] = leaves[static_cast<std::size_t>(i)].first;
   int leaf = 0, node = m;
   auto take = [&](int made) {
@@ -148,8 +168,9 @@ void CodeLengths(const uint32_t* freq, int n, int limit, uint8_t* lengths) {
     weight[static_cast<std::size_t>(made)] = weight[static_cast<std::size_t>(a)] + weight[static_cast<std::size_t>(b)];
     parent[static_cast<std::size_t>(a)] = parent[static_cast<std::size_t>(b)] = static_cast<uint16_t>(made);
   }
-  std::array<uint16_t, 2 * 286> depth{};
-  std::array<int, 2 * 286> count{};
+  std::array<uint16_t, 2 * 286> depth;
+  depth[static_cast<std::size_t>(2 * m - 2)] = 0;  // the root
+  std::array<int, 16> count{};
   for (int k = 2 * m - 3; k >= 0; --k) {
     depth[static_cast<std::size_t>(k)] = static_cast<uint16_t>(depth[parent[static_cast<std::size_t>(k)]] + 1);
     if (k < m) ++count[std::min<std::size_t>(depth[static_cast<std::size_t>(k)], static_cast<std::size_t>(limit))];
@@ -176,6 +197,7 @@ void CodeLengths(const uint32_t* freq, int n, int limit, uint8_t* lengths) {
 
 // Canonical codes for the lengths, bit-reversed for the writer.
 void CanonicalCodes(const uint8_t* lengths, int n, uint16_t* codes) {
+  const CodeTables& t = Tables();
   int count[16] = {};
   for (int s = 0; s < n; ++s) ++count[lengths[s]];
   count[0] = 0;
@@ -187,9 +209,9 @@ void CanonicalCodes(const uint8_t* lengths, int n, uint16_t* codes) {
   for (int s = 0; s < n; ++s) {
     const int len = lengths[s];
     if (!len) continue;
-    uint32_t code = static_cast<uint32_t>(next[len]++), reversed = 0;
-    for (int k = 0; k < len; ++k, code >>= 1) reversed = reversed << 1 | (code & 1);
-    codes[s] = static_cast<uint16_t>(reversed);
+    const uint32_t code = static_cast<uint32_t>(next[len]++);
+    const uint32_t reversed = static_cast<uint32_t>(t.Reversed[code & 0xFF]) << 8 | t.Reversed[code >> 8];
+    codes[s] = static_cast<uint16_t>(reversed >> (16 - len));
   }
 }
 
@@ -242,6 +264,11 @@ struct DeflateEncoder::BlockCodes {
     CodeLengths(clFreq, 19, 7, Cl);
     Cls = 19;
     while (Cls > 4 && Cl[CodeLengthOrder[Cls - 1]] == 0) --Cls;
+  }
+
+  // The codes of the lengths Build made: only a block that is written
+  // needs them.
+  void MakeCodes() {
     CanonicalCodes(LitLen, 286, LitCode);
     CanonicalCodes(Dist, 30, DistCode);
     CanonicalCodes(Cl, 19, ClCode);
@@ -418,6 +445,7 @@ std::size_t DeflateEncoder::Compress(const uint8_t* data, std::size_t size, bool
     } else {
       w.Put(lastBlock ? 1 : 0, 1);
       w.Put(2, 2);  // dynamic Huffman codes
+      codes.MakeCodes();
       codes.WriteHeader(w);
       // A symbol's bits, code and extra bits, from tables made for the
       // block (bits in the low 24, their count above), a literal's distance
