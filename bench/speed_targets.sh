@@ -5,7 +5,7 @@
 #   bench/speed_targets.sh [build folder]      (default: build-bench/, built by run-table.sh)
 # Settings: RUNS (default 5), the runs of each timing, the best taken (the
 # two sides of a ratio are run in turn, so that both see the same load);
-# A0_RUNS (default 1) for the A0 poster; PS_KERNEL, the tight PostScript
+# A0_RUNS (default 3) for the A0 poster; PS_KERNEL, the tight PostScript
 # kernel to compare `rlekit ps` with (default: shared/perf/ps_kernel.cpp
 # beside the repository, else /work/shared/perf/ps_kernel.cpp).
 # Times are wall times of the whole process started by posix_spawn, the best
@@ -41,7 +41,7 @@ fi
 # PAMSTEREOGRAM names the yardstick's command; set empty, its rows are skipped.
 pam=${PAMSTEREOGRAM-$(command -v pamstereogram || true)}
 
-python3 - "$work" "$tool" "$rlekit" "$root" "${RUNS:-5}" "${A0_RUNS:-1}" "$kernel" "$pam" <<'PY'
+python3 - "$work" "$tool" "$rlekit" "$root" "${RUNS:-5}" "${A0_RUNS:-3}" "$kernel" "$pam" <<'PY'
 import math, os, re, random, struct, subprocess, sys, time, zlib
 
 work, tool, rlekit, root, runs, a0_runs, kernel, pam = sys.argv[1:9]
