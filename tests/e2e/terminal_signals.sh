@@ -95,15 +95,18 @@ expect_restored 139
 
 # 7. A view in a too small pane: the picture clears the screen, and back on
 # the text screen the request to enlarge shows again at once (no resize).
-# tmux drops the sixel picture; the program draws it all the same.
+# tmux drops the sixel picture; the program draws it all the same. The pane
+# shrinks once the file list is up: a menu drops the keys typed before it
+# shows, so a key sent while it cannot be seen could be lost on a slow machine.
 cp "$src/tests/fixtures/W01SPHER.RLE" "$work/"
 start "PARALLAXOR_GRAPHICS=sixel"
 wait_for " Select drive A, B, OR C "
+T send-keys -t e2e c
+wait_for "Exit to Dos"
+T send-keys -t e2e 2
+wait_for "W01SPHER.RLE"
 T resize-window -t e2e -x 70 -y 20
 wait_for "Please enlarge the terminal to 80 x 25 (now 70 x 20)."
-T send-keys -t e2e c
-T send-keys -t e2e 2
-sleep 0.5
 T send-keys -t e2e Enter
 wait_gone "Please enlarge"
 T send-keys -t e2e Escape
