@@ -464,8 +464,12 @@ std::size_t DeflateEncoder::Compress(const uint8_t* data, std::size_t size, bool
         const int n = codes.Dist[dc];
         near[d] = (codes.DistCode[dc] | (d - DistBase[dc]) << n) | static_cast<uint32_t>(n + DistExtra[dc]) << 24;
       }
-      for (std::size_t k = 0; k < SymbolCount_; ++k) {
-        const uint32_t symbol = Symbols_[k];
+      // Locals: the writer's stores could change the members for the
+      // compiler, which read them again for every symbol.
+      const uint32_t* const symbols = Symbols_.get();
+      const std::size_t count = SymbolCount_;
+      for (std::size_t k = 0; k < count; ++k) {
+        const uint32_t symbol = symbols[k];
         const uint32_t a = lit[symbol & ((1u << DistShift) - 1)];
         const int an = static_cast<int>(a >> 24);
         const uint32_t dist = symbol >> DistShift;
