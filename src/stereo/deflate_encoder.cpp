@@ -22,6 +22,11 @@ constexpr std::size_t MaxStored = 65535;
 // The bytes a piece's first block is looked at before the rest is searched:
 // a few rows of a stereogram.
 constexpr std::size_t ProbeBytes = 8192;
+// Matching takes about three times as long as coding literals alone; it is
+// worth that where the probe's matched block comes out at most this share of
+// its literals' size. On A4 pages of waves: RGB 0.12, 16 or 6 colours
+// 0.3-0.4, 4 or 3 colours 0.57-0.75; built 2 to 8 times finer 0.83-1.0.
+constexpr double MatchesWorth = 0.85;
 
 // A symbol: a literal (0-255), or 256 + a match's length with its distance
 // above DistShift; a literal's distance is 0.
@@ -116,6 +121,53 @@ struct BitWriter {
     Count = 0;
   }
 };
+
+// data[begin, end) as stored blocks of at most 65535 bytes; last marks the
+// final one the stream's last.
+void PutStored(BitWriter& w, const uint8_t* data, std::size_t begin, std::size_t end, bool last) {
+  std::size_t at = begin;
+  do {
+    const std::size_t n = std::min(end - at, MaxStored);
+    w.Put(last && at + n == end ? 1 : 0, 3);
+    w.Align();
+    const auto len = static_cast<uint16_t>(n), nlen = static_cast<uint16_t>(~n);
+    const uint8_t head[4] = {static_cast<uint8_t>(len), static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(nlen),
+                             static_cast<uint8_t>(nlen >> 8)};
+    std::memcpy(w.Out, head, 4);
+    std::memcpy(w.Out + 4, data + at, n);
+    w.Out += 4 + n;
+    at += n;
+  } while (at < end);
+}
+
+// A piece ends byte-aligned: after a piece that is not the last, or an empty
+// last one, with an empty stored block (what a sync flush writes).
+std::size_t EndPiece(BitWriter& w, bool final, std::size_t size, const uint8_t* out) {
+  if (!final || size == 0) {
+    w.Put(final ? 1 : 0, 3);
+    w.Align();
+    const uint8_t empty[4] = {0x00, 0x00, 0xFF, 0xFF};
+    std::memcpy(w.Out, empty, 4);
+    w.Out += 4;
+  }
+  w.Align();
+  return static_cast<std::size_t>(w.Out - out);
+}
+
+// Counts of the bytes of data[begin, end), four tables in turn so that
+// runs of one byte do not wait on one counter.
+void CountBytes(const uint8_t* data, std::size_t begin, std::size_t end, uint32_t* freq) {
+  uint32_t part[4][256] = {};
+  std::size_t k = begin;
+  for (; k + 4 <= end; k += 4) {
+    ++part[0][data[k]];
+    ++part[1][data[k + 1]];
+    ++part[2][data[k + 2]];
+    ++part[3][data[k + 3]];
+  }
+  for (; k < end; ++k) ++part[0][data[k]];
+  for (int b = 0; b < 256; ++b) freq[b] = part[0][b] + part[1][b] + part[2][b] + part[3][b];
+}
 
 // Code lengths of at most limit bits for the symbols by their counts, the
 // code complete (a lone symbol gets a partner), ties broken by symbol so
@@ -395,11 +447,72 @@ uint64_t DeflateEncoder::CodedBits(BlockCodes& codes) {
   return bits;
 }
 
-// Whether the block found so far, the first `bytes` of the piece, comes out
-// clearly smaller coded than stored.
-bool DeflateEncoder::PaysToCode(std::size_t bytes) {
-  BlockCodes codes;
-  return static_cast<double>(CodedBits(codes)) < 0.95 * 8.0 * static_cast<double>(bytes);
+// How the probe, the first `bytes` of the piece with the block's symbols
+// found for them, says the piece is best written.
+DeflateEncoder::Way DeflateEncoder::WayFor(const uint8_t* data, std::size_t bytes) {
+  BlockCodes matched;
+  const double withMatches = static_cast<double>(CodedBits(matched));
+  if (withMatches >= 0.95 * 8.0 * static_cast<double>(bytes)) return Way::Stored;
+  uint32_t litFreq[286] = {}, distFreq[30] = {};
+  CountBytes(data, 0, bytes, litFreq);
+  litFreq[EndOfBlock] = 1;
+  BlockCodes literal;
+  literal.Build(litFreq, distFreq);
+  uint64_t literalBits = literal.HeaderBits();
+  for (int b = 0; b < 256; ++b) literalBits += static_cast<uint64_t>(litFreq[b]) * literal.LitLen[b];
+  return withMatches >= MatchesWorth * static_cast<double>(literalBits) ? Way::Literals : Way::Matched;
+}
+
+// The piece as literals alone, in blocks of BlockSymbols bytes, each coded
+// with codes made for its bytes or stored when that is shorter.
+std::size_t DeflateEncoder::CompressLiterals(const uint8_t* data, std::size_t size, bool final, uint8_t* out) {
+  BitWriter w{out};
+  std::fill(std::begin(DistFreq_), std::end(DistFreq_), 0u);
+  for (std::size_t begin = 0; begin < size;) {
+    const std::size_t end = std::min(size, begin + BlockSymbols);
+    const bool lastBlock = final && end == size;
+    std::fill(std::begin(LitFreq_), std::end(LitFreq_), 0u);
+    CountBytes(data, begin, end, LitFreq_);
+    BlockCodes codes;
+    const uint64_t bits = CodedBits(codes);
+    const std::size_t raw = end - begin;
+    if (bits >= 8 * (raw + 5 * (raw / MaxStored + 1))) {
+      PutStored(w, data, begin, end, lastBlock);
+    } else {
+      w.Put(lastBlock ? 1 : 0, 1);
+      w.Put(2, 2);  // dynamic Huffman codes
+      codes.MakeCodes();
+      codes.WriteHeader(w);
+      uint32_t lit[256];  // code in the low 24 bits, its length above
+      uint8_t longest = 0;
+      for (int b = 0; b < 256; ++b) {
+        lit[b] = codes.LitCode[b] | static_cast<uint32_t>(codes.LitLen[b]) << 24;
+        longest = std::max(longest, codes.LitLen[b]);
+      }
+      const auto two = [&](std::size_t k) {
+        const uint32_t a = lit[data[k]], b = lit[data[k + 1]];
+        const int an = static_cast<int>(a >> 24);
+        return std::pair{(a & 0xFFFFFF) | static_cast<uint64_t>(b & 0xFFFFFF) << an, an + static_cast<int>(b >> 24)};
+      };
+      std::size_t k = begin;
+      if (longest <= 14) {
+        // Four codes of at most 14 bits fit one write.
+        for (; k + 4 <= end; k += 4) {
+          const auto [ab, abn] = two(k);
+          const auto [cd, cdn] = two(k + 2);
+          w.Put(ab | cd << abn, abn + cdn);
+        }
+      }
+      for (; k + 2 <= end; k += 2) {
+        const auto [ab, abn] = two(k);
+        w.Put(ab, abn);
+      }
+      if (k < end) w.Put(lit[data[k]] & 0xFFFFFF, static_cast<int>(lit[data[k]] >> 24));
+      w.Put(codes.LitCode[EndOfBlock], codes.LitLen[EndOfBlock]);
+    }
+    begin = end;
+  }
+  return EndPiece(w, final, size, out);
 }
 
 std::size_t DeflateEncoder::Compress(const uint8_t* data, std::size_t size, bool final, uint8_t* out, int stride) {
@@ -416,8 +529,13 @@ std::size_t DeflateEncoder::Compress(const uint8_t* data, std::size_t size, bool
       // rows whose dots carry their full information and repeat at shifts
       // that are not whole bytes (an anaglyph's four colours) are stored
       // whole, not searched for matches that are not there.
+      // Rows whose matches are short and few (black and white built finer
+      // and averaged: five greys of nearly random dots) take three times
+      // as long with matching for a few per cent less: literals alone.
       end = FindMatches(data, 0, size, step, ProbeBytes, false);
-      store = !PaysToCode(end);
+      const Way way = WayFor(data, end);
+      if (way == Way::Literals) return CompressLiterals(data, size, final, out);
+      store = way == Way::Stored;
       end = store ? size : FindMatches(data, end, size, step, size, true);
     } else {
       end = FindMatches(data, begin, size, step, size, false);
@@ -428,20 +546,7 @@ std::size_t DeflateEncoder::Compress(const uint8_t* data, std::size_t size, bool
     const std::size_t raw = end - begin;
     const uint64_t storedBits = 8 * (raw + 5 * (raw / MaxStored + 1));
     if (store || bits >= storedBits) {
-      // Stored: the data as they are, in blocks of at most 65535 bytes.
-      std::size_t at = begin;
-      do {
-        const std::size_t n = std::min(end - at, MaxStored);
-        w.Put(lastBlock && at + n == end ? 1 : 0, 3);
-        w.Align();
-        const auto len = static_cast<uint16_t>(n), nlen = static_cast<uint16_t>(~n);
-        const uint8_t head[4] = {static_cast<uint8_t>(len), static_cast<uint8_t>(len >> 8),
-                                 static_cast<uint8_t>(nlen), static_cast<uint8_t>(nlen >> 8)};
-        std::memcpy(w.Out, head, 4);
-        std::memcpy(w.Out + 4, data + at, n);
-        w.Out += 4 + n;
-        at += n;
-      } while (at < end);
+      PutStored(w, data, begin, end, lastBlock);
     } else {
       w.Put(lastBlock ? 1 : 0, 1);
       w.Put(2, 2);  // dynamic Huffman codes
@@ -488,17 +593,7 @@ std::size_t DeflateEncoder::Compress(const uint8_t* data, std::size_t size, bool
     }
     begin = end;
   }
-  if (!final || size == 0) {
-    // An empty stored block: the sync flush's, so that the piece ends
-    // byte-aligned, or the one block of an empty final piece.
-    w.Put(final ? 1 : 0, 3);
-    w.Align();
-    const uint8_t empty[4] = {0x00, 0x00, 0xFF, 0xFF};
-    std::memcpy(w.Out, empty, 4);
-    w.Out += 4;
-  }
-  w.Align();
-  return static_cast<std::size_t>(w.Out - out);
+  return EndPiece(w, final, size, out);
 }
 
 }  // namespace px::stereo

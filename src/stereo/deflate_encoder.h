@@ -2,9 +2,11 @@
 // stereogram: they repeat one separation back, and the separation changes
 // little from one run of dots to the next. Matching is greedy: a hash of the
 // next four bytes finds the candidate; each block is coded with Huffman codes
-// made for it, or stored when that is shorter, and a piece whose first 8 KiB
-// would not come out clearly smaller coded is stored whole, unsearched. A piece ends on a byte boundary, with its final block or with an
-// empty stored block after the last one (what a sync flush writes), so
+// made for it, or stored when that is shorter. The first 8 KiB of a piece
+// decide for all of it: stored whole, unsearched, when they would not come
+// out clearly smaller coded; literals alone, unsearched, when matches would
+// save them little. A piece ends on a byte boundary, with its final block or
+// with an empty stored block after the last one (what a sync flush writes), so
 // pieces made apart, on any thread, join into one stream. The same data
 // always make the same bytes, whatever the encoder compressed before.
 #pragma once
@@ -37,7 +39,9 @@ class DeflateEncoder {
   std::size_t FindMatches(const uint8_t* data, std::size_t begin, std::size_t size, std::size_t stride,
                           std::size_t pause, bool more);
   uint64_t CodedBits(BlockCodes& codes);
-  bool PaysToCode(std::size_t bytes);
+  enum class Way { Matched, Literals, Stored };
+  Way WayFor(const uint8_t* data, std::size_t bytes);
+  std::size_t CompressLiterals(const uint8_t* data, std::size_t size, bool final, uint8_t* out);
 
   std::vector<uint32_t> Head_;     // hash of four bytes -> last position + 1
   // A literal, or a match's length and distance. Not cleared when made: a

@@ -9,6 +9,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
 #include <random>
 #include <string>
 
@@ -64,6 +67,19 @@ std::vector<uint8_t> Random(std::size_t size, unsigned seed, unsigned values = 2
   return data;
 }
 
+// Two pixels a byte, each the whites among four random dots (0 to 4), as a
+// black-and-white picture built four times finer comes out: matches are
+// short and few, and the piece is coded as literals alone.
+std::vector<uint8_t> FiveGreyNibbles(std::size_t size, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> data(size);
+  for (uint8_t& b : data) {
+    const unsigned r = rng();
+    b = static_cast<uint8_t>(std::popcount(r & 0xF) << 4 | std::popcount(r >> 4 & 0xF));
+  }
+  return data;
+}
+
 // Bytes whose counts grow like Fibonacci numbers, shuffled: a Huffman tree
 // of them is far deeper than 15.
 std::vector<uint8_t> FibonacciCounts() {
@@ -97,6 +113,7 @@ std::vector<Case> Cases() {
       {"random bytes", Random(300000, 3)},
       {"random among three values", Random(50000, 4, 3)},
       {"skewed counts", FibonacciCounts()},
+      {"five greys a nibble, several blocks", FiveGreyNibbles(150001, 14)},
   };
 }
 
@@ -158,6 +175,24 @@ TEST(DeflateEncoder, CompressesAtLeastAsWellAsZlibsFastestLevel) {
   // Noise is stored, at a few bytes in 65535.
   const std::vector<uint8_t> noise = Random(200000, 8);
   EXPECT_LE(Piece(encoder, noise, true).size(), noise.size() + noise.size() / 1000 + 16);
+}
+
+// Order-0 entropy of the bytes, in bytes: what codes for single bytes at best
+// come to.
+double EntropyBytes(const std::vector<uint8_t>& data) {
+  std::array<double, 256> count{};
+  for (uint8_t b : data) ++count[b];
+  double bits = 0;
+  for (double c : count)
+    if (c > 0) bits -= c * std::log2(c / static_cast<double>(data.size()));
+  return bits / 8;
+}
+
+TEST(DeflateEncoder, FewMatchesAreCodedAsLiteralsCloseToTheirEntropy) {
+  DeflateEncoder encoder;
+  const std::vector<uint8_t> data = FiveGreyNibbles(200000, 15);
+  const double entropy = EntropyBytes(data);
+  EXPECT_LE(static_cast<double>(Piece(encoder, data, true).size()), entropy * 1.01 + 200);
 }
 
 TEST(DeflateEncoder, TheBytesDependOnTheDataAlone) {
