@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -25,6 +26,48 @@ void SourceOf(int i, int n, int m, Scaling scaling, int32_t& index, float& weigh
   index = std::min(static_cast<int32_t>(c), static_cast<int32_t>(m - 1));
   weight = static_cast<float>(c - index);
   if (index == m - 1) weight = 0;
+}
+
+// The levels of `groups` groups of n columns, group g between samples
+// from[g] and from[g + 1] at the weights w: each level a + (b - a) * w[k]
+// truncated, as the plain loop works it out. With n of 2, 4 or 8, four or
+// more groups a step, their samples read as vectors.
+template <int N>
+void GroupLevels(const float* from, const float* w, int groups, int n, uint16_t* to) {
+  int g = 0;
+#if defined(__SSE2__)
+  const auto store = [](uint16_t* at, __m128 lo, __m128 hi) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_packs_epi32(_mm_cvttps_epi32(lo), _mm_cvttps_epi32(hi)));
+  };
+  const auto level = [](__m128 a, __m128 d, __m128 weights) { return _mm_add_ps(a, _mm_mul_ps(d, weights)); };
+  if constexpr (N == 2 || N == 4) {
+    const __m128 wv = N == 4 ? _mm_loadu_ps(w) : _mm_setr_ps(w[0], w[1], w[0], w[1]);
+    for (; g + 4 <= groups; g += 4, to += 4 * N) {
+      const __m128 a = _mm_loadu_ps(from + g), d = _mm_sub_ps(_mm_loadu_ps(from + g + 1), a);
+      if constexpr (N == 2) {
+        store(to, level(_mm_unpacklo_ps(a, a), _mm_unpacklo_ps(d, d), wv),
+              level(_mm_unpackhi_ps(a, a), _mm_unpackhi_ps(d, d), wv));
+      } else {
+        const auto lane = [&](auto j) {
+          constexpr int k = decltype(j)::value * 0x55;
+          return level(_mm_shuffle_ps(a, a, k), _mm_shuffle_ps(d, d, k), wv);
+        };
+        store(to, lane(std::integral_constant<int, 0>{}), lane(std::integral_constant<int, 1>{}));
+        store(to + 8, lane(std::integral_constant<int, 2>{}), lane(std::integral_constant<int, 3>{}));
+      }
+    }
+  } else if constexpr (N == 8) {
+    const __m128 w0 = _mm_loadu_ps(w), w1 = _mm_loadu_ps(w + 4);
+    for (; g < groups; ++g, to += 8) {
+      const __m128 a = _mm_set1_ps(from[g]), d = _mm_set1_ps(from[g + 1] - from[g]);
+      store(to, level(a, d, w0), level(a, d, w1));
+    }
+  }
+#endif
+  for (; g < groups; ++g, to += n) {
+    const float a = from[g], d = from[g + 1] - a;
+    for (int k = 0; k < n; ++k) to[k] = static_cast<uint16_t>(a + d * w[k]);
+  }
 }
 
 }  // namespace
@@ -199,17 +242,11 @@ void DepthSampler::Row(int y, uint16_t* levels, std::vector<float>& scratch) con
   const float* from = blend + srcX[GroupStart_];
   const float* w = GroupWeight_.data();
   uint16_t* to = out + GroupStart_;
-  for (int g = 0; g < Groups_; ++g, to += n) {
-    const float a = from[g], d = from[g + 1] - a;
-    int k = 0;
-#if defined(__SSE2__)
-    for (; k + 4 <= n; k += 4) {
-      const __m128 v = _mm_add_ps(_mm_set1_ps(a), _mm_mul_ps(_mm_set1_ps(d), _mm_loadu_ps(w + k)));
-      const __m128i whole = _mm_cvttps_epi32(v);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(to + k), _mm_packs_epi32(whole, whole));
-    }
-#endif
-    for (; k < n; ++k) to[k] = static_cast<uint16_t>(a + d * w[k]);
+  switch (n) {
+    case 2: GroupLevels<2>(from, w, Groups_, n, to); break;
+    case 4: GroupLevels<4>(from, w, Groups_, n, to); break;
+    case 8: GroupLevels<8>(from, w, Groups_, n, to); break;
+    default: GroupLevels<0>(from, w, Groups_, n, to); break;
   }
   columns(GroupStart_ + Groups_ * n, shown);
 }
