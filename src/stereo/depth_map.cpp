@@ -101,7 +101,7 @@ DepthSampler::DepthSampler(const DepthMap& map, int width, int height, Scaling s
   WeightX_.resize(SrcX_.size());
   for (int x = ShownX0_; x < ShownX1_; ++x)
     SourceOf(x - FitX_, FitW_, map.Width, scaling, SrcX_[x - ShownX0_], WeightX_[x - ShownX0_]);
-  FindGroups(across);
+  FindGroups();
   Value_.resize(static_cast<std::size_t>(map.Max) + 1);
   for (std::size_t v = 0; v < Value_.size(); ++v) Value_[v] = static_cast<float>(v) / static_cast<float>(map.Max);
   // A sample taken alone, in level units before truncation: what blending
@@ -122,12 +122,18 @@ DepthSampler::DepthSampler(const DepthMap& map, int width, int height, Scaling s
   }
 }
 
-void DepthSampler::FindGroups(int across) {
-  if (across < 2 || Scaling_ != Scaling::Bilinear) return;
+void DepthSampler::FindGroups() {
+  if (Scaling_ != Scaling::Bilinear) return;
   const int shown = static_cast<int>(SrcX_.size());
-  // The first column of a new source sample begins the first group.
+  // The first column of a new source sample begins the first group, and
+  // the columns of that sample make its size.
   int start = 1;
   while (start < shown && SrcX_[static_cast<std::size_t>(start)] == SrcX_[static_cast<std::size_t>(start) - 1]) ++start;
+  int across = 1;
+  while (start + across < shown &&
+         SrcX_[static_cast<std::size_t>(start + across)] == SrcX_[static_cast<std::size_t>(start)])
+    ++across;
+  if (across < 2) return;
   const auto alike = [&](int g, int n) {
     for (int k = 0; k < across; ++k) {
       const auto x = static_cast<std::size_t>(g + k), first = static_cast<std::size_t>(start + k);

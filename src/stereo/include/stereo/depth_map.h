@@ -53,7 +53,7 @@ class DepthSampler {
  private:
   // The two source rows blended (r1 weighted wy) into level units, turned
   // over if asked: Map_.Width values.
-  void FindGroups(int across);
+  void FindGroups();
   template <typename Sample>
   void BlendRows(const Sample* r0, const Sample* r1, float wy, float* blend) const;
 
@@ -74,9 +74,9 @@ class DepthSampler {
   // itself, in level units and turned over if asked (what BlendRows makes
   // of it at weight 0).
   std::vector<float> Whole_;
-  // Oversampled from a map at the picture's width, the shown columns fall in
-  // groups of `across` that share their two source samples and repeat the
-  // same weights; Groups_ such groups start at shown column GroupStart_.
+  // Oversampled, or from a map a whole number of times narrower, the shown
+  // columns fall in groups that share their two source samples and repeat
+  // the same weights; Groups_ such groups start at shown column GroupStart_.
   int GroupStart_ = 0, Groups_ = 0;
   std::vector<float> GroupWeight_;
   bool Unweighted_ = false;       // every shown column takes one sample whole
