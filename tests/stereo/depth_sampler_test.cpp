@@ -3,6 +3,7 @@
 // --cross.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -126,6 +127,36 @@ TEST(DepthSampler, OversampledRowsAreThoseOfAWiderPicture) {
         fine.Row(0, a.data(), scratch);
         wide.Row(0, b.data(), scratch);
         EXPECT_EQ(a, b);
+      }
+    }
+  }
+}
+
+// A map a whole number of times narrower than the picture: each column
+// between its two samples at its own weight, truncated, as one column alone
+// works it out (columns of the same two samples are made together).
+TEST(DepthSampler, AMapNarrowerByAWholeFactorGivesEachColumnsBlend) {
+  for (int w : {13, 40}) {
+    DepthMap map{w, 1, 1000, {}, {}};
+    for (int i = 0; i < w; ++i) map.Z.push_back(static_cast<uint16_t>(i * 389 % 1001));
+    const auto blend = [&](int i) {
+      return std::clamp(static_cast<float>(map.Z[static_cast<std::size_t>(i)]) / 1000.0f, 0.0f, 1.0f) *
+                 static_cast<float>(MaxLevel) +
+             0.5f;
+    };
+    for (int k : {2, 3, 4, 5, 8}) {
+      SCOPED_TRACE(std::to_string(w) + " samples, " + std::to_string(k) + " times as wide");
+      const int width = w * k;
+      const DepthSampler sampler(map, width, k, Scaling::Bilinear, false, false);  // fitted whole: k rows
+      std::vector<uint16_t> row(static_cast<std::size_t>(width));
+      std::vector<float> scratch;
+      sampler.Row(0, row.data(), scratch);
+      for (int x = 0; x < width; ++x) {
+        const double c = std::clamp((x + 0.5) * w / width - 0.5, 0.0, w - 1.0);
+        const int i = static_cast<int>(c);
+        const float weight = i == w - 1 ? 0.0f : static_cast<float>(c - i);
+        const float a = blend(i), next = blend(std::min(i + 1, w - 1));
+        ASSERT_EQ(row[static_cast<std::size_t>(x)], static_cast<uint16_t>(a + (next - a) * weight)) << "column " << x;
       }
     }
   }
