@@ -28,6 +28,17 @@ void SourceOf(int i, int n, int m, Scaling scaling, int32_t& index, float& weigh
   if (index == m - 1) weight = 0;
 }
 
+// n levels of one value: the border of a fitted map, rows of it whole. (The
+// compiler writes a plain fill of 16-bit values one at a time.)
+void FillLevels(uint16_t* to, int n, uint16_t level) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i v = _mm_set1_epi16(static_cast<short>(level));
+  for (; x + 8 <= n; x += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), v);
+#endif
+  for (; x < n; ++x) to[x] = level;
+}
+
 // The levels of `groups` groups of n columns, group g between samples
 // from[g] and from[g + 1] at the weights w: each level a + (b - a) * w[k]
 // truncated, as the plain loop works it out. With n of 2, 4 or 8, four or
@@ -133,7 +144,10 @@ void DepthSampler::FindGroups() {
   while (start + across < shown &&
          SrcX_[static_cast<std::size_t>(start + across)] == SrcX_[static_cast<std::size_t>(start)])
     ++across;
-  if (across < 2) return;
+  if (across < 2) {
+    FindRuns();
+    return;
+  }
   const auto alike = [&](int g, int n) {
     for (int k = 0; k < across; ++k) {
       const auto x = static_cast<std::size_t>(g + k), first = static_cast<std::size_t>(start + k);
@@ -143,10 +157,29 @@ void DepthSampler::FindGroups() {
   };
   int groups = 0;
   while (start + (groups + 1) * across <= shown && alike(start + groups * across, groups)) ++groups;
-  if (groups < 1) return;
+  if (groups * across < shown / 2) {
+    // Weights that do not repeat exactly (a factor like 3, whose thirds
+    // round differently along the row): runs instead.
+    FindRuns();
+    return;
+  }
   GroupStart_ = start;
   Groups_ = groups;
   GroupWeight_.assign(WeightX_.begin() + start, WeightX_.begin() + start + across);
+}
+
+void DepthSampler::FindRuns() {
+  const int shown = static_cast<int>(SrcX_.size());
+  std::vector<Run> runs;
+  for (int x = 0; x < shown;) {
+    int end = x + 1;
+    while (end < shown && SrcX_[static_cast<std::size_t>(end)] == SrcX_[static_cast<std::size_t>(x)]) ++end;
+    runs.push_back({x, end - x});
+    x = end;
+  }
+  // Worth it where a run holds four columns or more on average: a map
+  // scaled up at least as much.
+  if (shown >= 4 * static_cast<int>(runs.size())) Runs_ = std::move(runs);
 }
 
 template <typename Sample>
@@ -185,7 +218,7 @@ void DepthSampler::BlendRows(const Sample* r0, const Sample* r1, float wy, float
 
 void DepthSampler::Row(int y, uint16_t* levels, std::vector<float>& scratch) const {
   if (y < ShownY0_ || y >= ShownY1_) {
-    std::fill(levels, levels + Width_, Outside_);
+    FillLevels(levels, Width_, Outside_);
     return;
   }
   int32_t sy = 0;
@@ -194,8 +227,8 @@ void DepthSampler::Row(int y, uint16_t* levels, std::vector<float>& scratch) con
   // Blend the two source rows first, in level units and turned over if
   // asked, then sample across: the inner loop is a plain interpolation.
   const std::size_t start = static_cast<std::size_t>(sy) * Map_.Width;
-  std::fill(levels, levels + ShownX0_, Outside_);
-  std::fill(levels + ShownX1_, levels + Width_, Outside_);
+  FillLevels(levels, ShownX0_, Outside_);
+  FillLevels(levels + ShownX1_, Width_ - ShownX1_, Outside_);
   uint16_t* out = levels + ShownX0_;
   const int32_t* srcX = SrcX_.data();
   const int shown = ShownX1_ - ShownX0_;
@@ -240,6 +273,34 @@ void DepthSampler::Row(int y, uint16_t* levels, std::vector<float>& scratch) con
       out[x] = static_cast<uint16_t>(a + (blend[srcX[x] + 1] - a) * weight[x]);
     }
   };
+  if (Groups_ == 0 && !Runs_.empty()) {
+    // Scaled up: each run of columns between the same two samples reads
+    // them once, at the columns' own weights, eight columns a step; a step
+    // past the run's end writes columns the next run writes again. The
+    // last runs, too near the end for a whole step, go column by column.
+    std::size_t r = 0;
+#if defined(__SSE2__)
+    for (; r < Runs_.size() && Runs_[r].First + Runs_[r].Count + 8 <= shown; ++r) {
+      const Run run = Runs_[r];
+      const __m128 a = _mm_set1_ps(blend[srcX[run.First]]);
+      const __m128 d = _mm_sub_ps(_mm_set1_ps(blend[srcX[run.First] + 1]), a);
+      int x = run.First;
+      do {
+        const __m128 lo = _mm_add_ps(a, _mm_mul_ps(d, _mm_loadu_ps(weight + x)));
+        const __m128 hi = _mm_add_ps(a, _mm_mul_ps(d, _mm_loadu_ps(weight + x + 4)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_packs_epi32(_mm_cvttps_epi32(lo), _mm_cvttps_epi32(hi)));
+        x += 8;
+      } while (x < run.First + run.Count);
+    }
+#endif
+    for (; r < Runs_.size(); ++r) {
+      const Run run = Runs_[r];
+      const float a = blend[srcX[run.First]], d = blend[srcX[run.First] + 1] - a;
+      for (int x = run.First; x < run.First + run.Count; ++x) out[x] = static_cast<uint16_t>(a + d * weight[x]);
+    }
+    return;
+  }
   if (Groups_ == 0) return columns(0, shown);
   columns(0, GroupStart_);
   // A group's two samples are read once, and its columns take the same

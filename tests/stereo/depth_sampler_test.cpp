@@ -132,10 +132,10 @@ TEST(DepthSampler, OversampledRowsAreThoseOfAWiderPicture) {
   }
 }
 
-// A map a whole number of times narrower than the picture: each column
+// A map narrower than the picture, by a whole factor or not: each column
 // between its two samples at its own weight, truncated, as one column alone
 // works it out (columns of the same two samples are made together).
-TEST(DepthSampler, AMapNarrowerByAWholeFactorGivesEachColumnsBlend) {
+TEST(DepthSampler, AMapScaledUpGivesEachColumnsBlend) {
   for (int w : {13, 40}) {
     DepthMap map{w, 1, 1000, {}, {}};
     for (int i = 0; i < w; ++i) map.Z.push_back(static_cast<uint16_t>(i * 389 % 1001));
@@ -144,13 +144,13 @@ TEST(DepthSampler, AMapNarrowerByAWholeFactorGivesEachColumnsBlend) {
                  static_cast<float>(MaxLevel) +
              0.5f;
     };
-    for (int k : {2, 3, 4, 5, 8}) {
-      SCOPED_TRACE(std::to_string(w) + " samples, " + std::to_string(k) + " times as wide");
-      const int width = w * k;
-      const DepthSampler sampler(map, width, k, Scaling::Bilinear, false, false);  // fitted whole: k rows
+    for (int width : {2 * w, 3 * w, 4 * w, 5 * w, 8 * w, w * 43 / 9, w * 93 / 10, w * 3 / 2}) {
+      SCOPED_TRACE(std::to_string(w) + " samples to " + std::to_string(width));
+      // Square: fitted whole, the map spans the width in the middle rows.
+      const DepthSampler sampler(map, width, width, Scaling::Bilinear, false, false);
       std::vector<uint16_t> row(static_cast<std::size_t>(width));
       std::vector<float> scratch;
-      sampler.Row(0, row.data(), scratch);
+      sampler.Row(width / 2, row.data(), scratch);
       for (int x = 0; x < width; ++x) {
         const double c = std::clamp((x + 0.5) * w / width - 0.5, 0.0, w - 1.0);
         const int i = static_cast<int>(c);

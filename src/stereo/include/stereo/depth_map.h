@@ -54,6 +54,7 @@ class DepthSampler {
   // The two source rows blended (r1 weighted wy) into level units, turned
   // over if asked: Map_.Width values.
   void FindGroups();
+  void FindRuns();
   template <typename Sample>
   void BlendRows(const Sample* r0, const Sample* r1, float wy, float* blend) const;
 
@@ -79,6 +80,12 @@ class DepthSampler {
   // the same weights; Groups_ such groups start at shown column GroupStart_.
   int GroupStart_ = 0, Groups_ = 0;
   std::vector<float> GroupWeight_;
+  // Else, scaled up at least four times but not by a whole factor: the runs
+  // of shown columns that share their two source samples.
+  struct Run {
+    int First, Count;
+  };
+  std::vector<Run> Runs_;
   bool Unweighted_ = false;       // every shown column takes one sample whole
   std::vector<uint16_t> Level_;   // per sample value, when Unweighted_: its level
 };
