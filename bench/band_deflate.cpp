@@ -31,12 +31,14 @@ struct Kind {
   const char* Name;
   PixelFormat Format;
   int Colours;  // palette size, or 0
+  int Finer = 1;  // black and white built this many times finer, averaged
 };
 constexpr Kind Kinds[] = {
     {"colours:6", PixelFormat::Indexed, 6},
     {"grey:8", PixelFormat::Indexed, 8},
     {"texture (RGB)", PixelFormat::Rgb8, 0},
     {"black and white", PixelFormat::Bilevel, 0},
+    {"--oversample 4 (five greys)", PixelFormat::Indexed, 5, 4},
 };
 
 RasterInfo Info(const Kind& k) { return {Width, 3508, 300, k.Format, std::vector<uint32_t>(static_cast<std::size_t>(k.Colours), 0)}; }
@@ -51,6 +53,25 @@ std::vector<uint8_t> Pixels(const Kind& k) {
   const int rows = RowsOf(k);
   std::vector<uint8_t> pixels(static_cast<std::size_t>(Width) * rows * bpp);
   std::mt19937 rng(7);
+  if (k.Finer > 1) {
+    // Dots built Finer times finer, the separation in fine columns, each
+    // pixel the whites among its fine dots (the palette index of its grey).
+    const int fine = Width * k.Finer;
+    std::vector<uint8_t> dots(static_cast<std::size_t>(fine));
+    for (int y = 0; y < rows; ++y) {
+      int sep = (100 + static_cast<int>(rng() % 20)) * k.Finer;
+      for (int x = 0; x < fine; ++x) {
+        if (rng() % 12 == 0) sep = std::clamp(sep + static_cast<int>(rng() % 3) - 1, 80 * k.Finer, 130 * k.Finer);
+        dots[static_cast<std::size_t>(x)] = x >= sep ? dots[static_cast<std::size_t>(x - sep)] : static_cast<uint8_t>(rng() & 1);
+      }
+      for (int x = 0; x < Width; ++x) {
+        int whites = 0;
+        for (int f = 0; f < k.Finer; ++f) whites += dots[static_cast<std::size_t>(x * k.Finer + f)];
+        pixels[static_cast<std::size_t>(y) * Width + x] = static_cast<uint8_t>(whites);
+      }
+    }
+    return pixels;
+  }
   for (int y = 0; y < rows; ++y) {
     uint8_t* row = pixels.data() + static_cast<std::size_t>(y) * Width * bpp;
     int sep = 100 + static_cast<int>(rng() % 20);
@@ -132,8 +153,8 @@ void LibdeflateFastest(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(raw.size()));
 }
 
-BENCHMARK(BandStreamBand)->DenseRange(0, 3);
-BENCHMARK(ZlibFastest)->DenseRange(0, 3);
-BENCHMARK(LibdeflateFastest)->DenseRange(0, 3);
+BENCHMARK(BandStreamBand)->DenseRange(0, 4);
+BENCHMARK(ZlibFastest)->DenseRange(0, 4);
+BENCHMARK(LibdeflateFastest)->DenseRange(0, 4);
 
 }  // namespace
