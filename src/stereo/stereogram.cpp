@@ -28,8 +28,10 @@ namespace {
 // picture is the same for any number of them.
 constexpr std::size_t MemoryBudget = std::size_t{1} << 30;
 
-// Parts a band of oversampled rows is painted in.
-constexpr int PartsPerBand = 4;
+// Parts a band of oversampled rows is painted in: eight rows of an A4 band
+// (about 0.3 ms on 15 threads), so that the threads finish within half a
+// millisecond of each other.
+constexpr int PartsPerBand = 8;
 
 // A generous estimate of one worker's memory: the padded depth row and its
 // two bounds (2 + 8 + 8 bytes a column), the chains (4 + 4), and the
