@@ -102,7 +102,14 @@ walk_picker() {
   local what=$1 command=$2 name
   shift 2
   rm -f "$work/rc"
-  T new-session -d -x 80 -y 25 -s e2e "$command; echo \$? >'$work/rc'; sleep 60"
+  # A tmux server that dies as it starts (seen once beside a loaded full
+  # suite: "server exited unexpectedly") is started again; the program has
+  # not run yet then.
+  local try
+  for try in 1 2 3; do
+    T new-session -d -x 80 -y 25 -s e2e "$command; echo \$? >'$work/rc'; sleep 60" && break
+    sleep 0.5
+  done
   wait_for " Select drive A, B, OR C "
   T send-keys -t e2e c
   wait_for "Exit to Dos"
