@@ -140,6 +140,9 @@ void PutStored(BitWriter& w, const uint8_t* data, std::size_t begin, std::size_t
   } while (at < end);
 }
 
+// The bits of `raw` bytes as stored blocks.
+uint64_t StoredBits(std::size_t raw) { return 8 * (raw + 5 * (raw / MaxStored + 1)); }
+
 // A piece ends byte-aligned: after a piece that is not the last, or an empty
 // last one, with an empty stored block (what a sync flush writes).
 std::size_t EndPiece(BitWriter& w, bool final, std::size_t size, const uint8_t* out) {
@@ -338,6 +341,14 @@ struct DeflateEncoder::BlockCodes {
     return bits;
   }
 
+  // A block coded with these codes begins: its type, then the header.
+  void Start(BitWriter& w, bool last) {
+    w.Put(last ? 1 : 0, 1);
+    w.Put(2, 2);  // dynamic Huffman codes
+    MakeCodes();
+    WriteHeader(w);
+  }
+
   void WriteHeader(BitWriter& w) const {
     w.Put(static_cast<uint32_t>(Lits - 257), 5);
     w.Put(static_cast<uint32_t>(Dists - 1), 5);
@@ -475,14 +486,10 @@ std::size_t DeflateEncoder::CompressLiterals(const uint8_t* data, std::size_t si
     CountBytes(data, begin, end, LitFreq_);
     BlockCodes codes;
     const uint64_t bits = CodedBits(codes);
-    const std::size_t raw = end - begin;
-    if (bits >= 8 * (raw + 5 * (raw / MaxStored + 1))) {
+    if (bits >= StoredBits(end - begin)) {
       PutStored(w, data, begin, end, lastBlock);
     } else {
-      w.Put(lastBlock ? 1 : 0, 1);
-      w.Put(2, 2);  // dynamic Huffman codes
-      codes.MakeCodes();
-      codes.WriteHeader(w);
+      codes.Start(w, lastBlock);
       uint32_t lit[256];  // code in the low 24 bits, its length above
       uint8_t longest = 0;
       for (int b = 0; b < 256; ++b) {
@@ -543,15 +550,10 @@ std::size_t DeflateEncoder::Compress(const uint8_t* data, std::size_t size, bool
     const bool lastBlock = final && end == size;
     BlockCodes codes;
     const uint64_t bits = store ? 0 : CodedBits(codes);
-    const std::size_t raw = end - begin;
-    const uint64_t storedBits = 8 * (raw + 5 * (raw / MaxStored + 1));
-    if (store || bits >= storedBits) {
+    if (store || bits >= StoredBits(end - begin)) {
       PutStored(w, data, begin, end, lastBlock);
     } else {
-      w.Put(lastBlock ? 1 : 0, 1);
-      w.Put(2, 2);  // dynamic Huffman codes
-      codes.MakeCodes();
-      codes.WriteHeader(w);
+      codes.Start(w, lastBlock);
       // A symbol's bits, code and extra bits, from tables made for the
       // block (bits in the low 24, their count above), a literal's distance
       // part empty: one write a symbol, and no branch on its kind.
