@@ -138,7 +138,10 @@ cmp -s <(ls "$work/home/.local/share/parallaxor/samples") <(ls "$prefix/share/pa
 RUN
 export LC_ALL=C.UTF-8
 if unshare -m true 2>/dev/null; then
-  unshare -m bash -c 'mount -t tmpfs none "$1" && mount -t tmpfs none "$2" && [ -z "$(ls -A "$1")" ] &&
+  # Both trees empty once covered: a build folder inside the source folder
+  # is gone with it.
+  unshare -m bash -c 'mount -t tmpfs none "$1" && mount -t tmpfs none "$2" &&
+    [ -z "$(ls -A "$1" 2>/dev/null)" ] && [ -z "$(ls -A "$2")" ] &&
     shift 2 && exec bash "$@"' _ "$build" "$src" "$work/installed_run.sh" "$prefix" "$work" || exit 1
 else
   echo "note: no mount namespace here; the installed programs ran with the trees in place"
