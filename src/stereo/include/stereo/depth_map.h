@@ -51,10 +51,12 @@ class DepthSampler {
   void Row(int y, uint16_t* levels, std::vector<float>& scratch) const;
 
  private:
-  // The two source rows blended (r1 weighted wy) into level units, turned
-  // over if asked: Map_.Width values.
+  // The columns' shortcuts: groups where weights repeat, else runs where
+  // columns share their samples (below).
   void FindGroups();
   void FindRuns();
+  // The two source rows blended (r1 weighted wy) into level units, turned
+  // over if asked: Map_.Width values.
   template <typename Sample>
   void BlendRows(const Sample* r0, const Sample* r1, float wy, float* blend) const;
 
