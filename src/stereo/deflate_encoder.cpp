@@ -464,6 +464,13 @@ DeflateEncoder::Way DeflateEncoder::WayFor(const uint8_t* data, std::size_t byte
   BlockCodes matched;
   const double withMatches = static_cast<double>(CodedBits(matched));
   if (withMatches >= 0.95 * 8.0 * static_cast<double>(bytes)) return Way::Stored;
+  // Matches over three quarters of the bytes or more (palette and RGB
+  // stereograms: 82-93 %) are worth their time whatever literals alone
+  // would come to; that estimate costs a set of codes, which RGB bands of 17
+  // rows felt.
+  uint64_t literals = 0;
+  for (int b = 0; b < 256; ++b) literals += LitFreq_[b];
+  if (4 * literals < bytes) return Way::Matched;
   uint32_t litFreq[286] = {}, distFreq[30] = {};
   CountBytes(data, 0, bytes, litFreq);
   litFreq[EndOfBlock] = 1;
