@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "stereo/pattern.h"
 #include "stereo/row_random.h"
 
@@ -41,7 +45,19 @@ class RandomPatternRow {
   // or 0 (black), drawn for all of them at once.
   void DotColumns(int width, uint8_t* out) const {
     Rng_.BytesAhead(static_cast<std::size_t>(width), out);
-    for (int x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(out[x] < Density_);
+    const uint8_t density = Density_;
+    int x = 0;
+#if defined(__SSE2__)
+    // Sixteen a step (the compiler leaves this loop a byte at a time): as
+    // unsigned bytes, b >= density where max(b, density) is b.
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(density)), one = _mm_set1_epi8(1);
+    for (; x + 16 <= width; x += 16) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+      const __m128i notBelow = _mm_cmpeq_epi8(_mm_max_epu8(b, limit), b);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_andnot_si128(notBelow, one));
+    }
+#endif
+    for (; x < width; ++x) out[x] = static_cast<uint8_t>(out[x] < density);
   }
   // At for a Grey or Palette pattern, read out for a row's loop.
   struct ValueDraws {

@@ -2,8 +2,10 @@
 // number alone, so a picture is the same whatever thread builds which row.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace px::stereo {
 
@@ -53,7 +55,15 @@ class RowRandom {
     uint64_t bytes = Bytes_;
     for (; k < n && k < static_cast<std::size_t>(BytesLeft_); ++k, bytes >>= 8) out[k] = static_cast<uint8_t>(bytes);
     const Counter draws = Draws();
-    for (uint64_t word = 0; k < n; ++word) {
+    uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      // A word's bytes, lowest first, are its bytes in memory.
+      for (; k + 8 <= n; k += 8, ++word) {
+        const uint64_t v = draws.Ahead(word);
+        std::memcpy(out + k, &v, 8);
+      }
+    }
+    for (; k < n; ++word) {
       uint64_t v = draws.Ahead(word);
       for (int b = 0; b < 8 && k < n; ++b, ++k, v >>= 8) out[k] = static_cast<uint8_t>(v);
     }
