@@ -186,10 +186,14 @@ TEST(RowPainter, OversampledRowsAreTheMeansOfTheirBuiltPixels) {
   constexpr int W = 37, H = 3;
   DepthMap map{W, H, 255, {}, {}};
   for (int i = 0; i < W * H; ++i) map.Z8.push_back(static_cast<uint8_t>(128 + 120 * std::sin(i / 5.0)));
+  // Dots at densities from almost none to almost all: the dots of a row
+  // are thresholded sixteen at a time.
   for (int n : {2, 3, 4, 8})
-    for (bool grey : {false, true}) {
-      SCOPED_TRACE("oversampled " + std::to_string(n) + (grey ? ", five greys" : ", dots"));
+    for (int density : {-1, 1, 125, 255}) {
+      const bool grey = density < 0;
+      SCOPED_TRACE("oversampled " + std::to_string(n) + (grey ? ", five greys" : ", dots of " + std::to_string(density)));
       StereogramSettings s;
+      if (!grey) s.Dots.Density = static_cast<uint8_t>(density);
       s.Geo.Dpi = 20;
       s.Width = W;
       s.Height = H;
