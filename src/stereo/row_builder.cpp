@@ -1,7 +1,9 @@
 #include "stereo/row_builder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -307,7 +309,16 @@ void RowBuilder::ColourFromCentre(const uint32_t* pattern, uint8_t* rgb) {
   AnchorSets();
   const int32_t* root = Root_.data();
   const int32_t* anchor = Anchor_.data();
-  for (int i = 0; i < Width_; ++i, rgb += 3) {
+  int i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // One store a pixel: red, green and blue then a byte the next pixel
+    // writes over (all but the last pixel).
+    for (; i + 1 < Width_; ++i, rgb += 3) {
+      const uint32_t v = __builtin_bswap32(pattern[anchor[root[i]]] << 8);
+      std::memcpy(rgb, &v, 4);
+    }
+  }
+  for (; i < Width_; ++i, rgb += 3) {
     const uint32_t v = pattern[anchor[root[i]]];
     rgb[0] = static_cast<uint8_t>(v >> 16);
     rgb[1] = static_cast<uint8_t>(v >> 8);
