@@ -9,7 +9,8 @@
 # kernel to compare `rlekit ps` with (default: shared/perf/ps_kernel.cpp
 # beside the repository, else /work/shared/perf/ps_kernel.cpp).
 # Times are wall times of the whole process started by posix_spawn, the best
-# of RUNS; peak memory is the child's maximum resident set from wait4, both
+# of RUNS (the kinds of dots against black and white also give the medians
+# and their ratio, for a figure near its limit); peak memory is the child's maximum resident set from wait4, both
 # taken by bench/startup/run_measured.c (a small process, so that what the
 # child was before exec adds nothing to its peak);
 # instructions are counted by valgrind (lackey).
@@ -109,10 +110,11 @@ def best(argv, n=runs):
         mem = max(mem, m)
     return min(ts), mem
 
-def paired(*argvs, n=runs):
-    """best() of each command, their runs taken in turn (a, b, a, b, ...):
-    a ratio of two commands then compares them under the same conditions,
-    not a quiet minute against a busy one."""
+def paired_runs(*argvs, n=runs):
+    """Every run's time of each command and its highest peak memory, their
+    runs taken in turn (a, b, a, b, ...): a ratio of two commands then
+    compares them under the same conditions, not a quiet minute against a
+    busy one."""
     ts = [[] for _ in argvs]
     mem = [0.0 for _ in argvs]
     for _ in range(n):
@@ -120,7 +122,15 @@ def paired(*argvs, n=runs):
             t, m = spawn(argv)
             ts[i].append(t)
             mem[i] = max(mem[i], m)
-    return [(min(t), m) for t, m in zip(ts, mem)]
+    return list(zip(ts, mem))
+
+def paired(*argvs, n=runs):
+    """best() of each command, their runs taken in turn."""
+    return [(min(t), m) for t, m in paired_runs(*argvs, n=n)]
+
+def median(ts):
+    s = sorted(ts)
+    return s[len(s) // 2] if len(s) % 2 else (s[len(s) // 2 - 1] + s[len(s) // 2]) / 2
 
 def ours(*args, threads=None, src=a4png):
     argv = [tool, src, "-o", out, "--seed", "1", "--quiet", *args]
@@ -150,10 +160,15 @@ kinds = [
 colour_mem = None
 for name, args, limits in kinds:
     for t, limit in zip((1, cores), limits):
-        (tm, mem), base = paired(ours(*args, threads=t), ours(threads=t))
+        (kind_ts, mem), (bw_ts, bw_mem_t) = paired_runs(ours(*args, threads=t), ours(threads=t))
+        tm, base = min(kind_ts), (min(bw_ts), bw_mem_t)
         bw[t] = min(bw.get(t, base), base)
+        # The medians beside the best: how far the figure stands from its
+        # limit on a machine whose runs vary by tens of per cent.
         ratio_row("%s / black and white, A4, %s" % (name, "1 thread" if t == 1 else "%d threads" % t), tm, base[0],
-                  limit, "%.0f ms / %.0f ms" % (tm * 1e3, base[0] * 1e3))
+                  limit, "%.0f ms / %.0f ms; medians %.0f / %.0f ms, %.2f" %
+                  (tm * 1e3, base[0] * 1e3, median(kind_ts) * 1e3, median(bw_ts) * 1e3,
+                   median(kind_ts) / median(bw_ts)))
         if name == "colours:6" and t == cores:
             colour_mem = mem
 
