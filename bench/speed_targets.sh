@@ -10,9 +10,10 @@
 # beside the repository, else /work/shared/perf/ps_kernel.cpp).
 # Times are wall times of the whole process started by posix_spawn, the best
 # of RUNS (the kinds of dots against black and white also give the medians
-# and their ratio, for a figure near its limit); peak memory is the child's maximum resident set from wait4, both
-# taken by bench/startup/run_measured.c (a small process, so that what the
-# child was before exec adds nothing to its peak);
+# and their ratio, for a figure near its limit); peak memory is the child's
+# maximum resident set from wait4, both taken by bench/startup/run_measured.c
+# (a small process, so that what the child was before exec adds nothing to
+# its peak);
 # instructions are counted by valgrind (lackey).
 set -euo pipefail
 
@@ -43,7 +44,7 @@ fi
 pam=${PAMSTEREOGRAM-$(command -v pamstereogram || true)}
 
 python3 - "$work" "$tool" "$rlekit" "$root" "${RUNS:-5}" "${A0_RUNS:-3}" "$kernel" "$pam" <<'PY'
-import math, os, re, random, struct, subprocess, sys, time, zlib
+import math, os, re, random, statistics, struct, subprocess, sys, time, zlib
 
 work, tool, rlekit, root, runs, a0_runs, kernel, pam = sys.argv[1:9]
 runs, a0_runs = int(runs), int(a0_runs)
@@ -128,10 +129,6 @@ def paired(*argvs, n=runs):
     """best() of each command, their runs taken in turn."""
     return [(min(t), m) for t, m in paired_runs(*argvs, n=n)]
 
-def median(ts):
-    s = sorted(ts)
-    return s[len(s) // 2] if len(s) % 2 else (s[len(s) // 2 - 1] + s[len(s) // 2]) / 2
-
 def ours(*args, threads=None, src=a4png):
     argv = [tool, src, "-o", out, "--seed", "1", "--quiet", *args]
     if threads is not None:
@@ -167,8 +164,8 @@ for name, args, limits in kinds:
         # limit on a machine whose runs vary by tens of per cent.
         ratio_row("%s / black and white, A4, %s" % (name, "1 thread" if t == 1 else "%d threads" % t), tm, base[0],
                   limit, "%.0f ms / %.0f ms; medians %.0f / %.0f ms, %.2f" %
-                  (tm * 1e3, base[0] * 1e3, median(kind_ts) * 1e3, median(bw_ts) * 1e3,
-                   median(kind_ts) / median(bw_ts)))
+                  (tm * 1e3, base[0] * 1e3, statistics.median(kind_ts) * 1e3, statistics.median(bw_ts) * 1e3,
+                   statistics.median(kind_ts) / statistics.median(bw_ts)))
         if name == "colours:6" and t == cores:
             colour_mem = mem
 
